@@ -1,0 +1,27 @@
+# velmora_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [ENV <k=v>...])
+#
+# Builds one test executable with the project's warning flags and registers it
+# with ctest. GUI tests run on Qt's offscreen platform.
+find_package(GTest REQUIRED)
+
+function(velmora_add_test)
+  cmake_parse_arguments(T "GUI;GTEST" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_compile_options(${T_NAME} PRIVATE ${VELMORA_WARNINGS})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
+  if(T_GTEST)
+    target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gtest_main)
+  endif()
+  if(T_GUI)
+    set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Test)
+    list(APPEND T_ENV QT_QPA_PLATFORM=offscreen)
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(T_ENV)
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENV}")
+  endif()
+  if(T_TIMEOUT)
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  endif()
+endfunction()

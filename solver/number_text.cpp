@@ -1,0 +1,220 @@
+#include "number_text.h"
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "errors.h"
+#include "pivot.h"
+#include "x87.h"
+
+namespace {
+
+char g_separator = '.';
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Powers of ten that are exact in a 64-bit significand (5^27 < 2^64).
+constexpr int kExactPowers = 27;
+constexpr Extended kPow10[kExactPowers + 1] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+    1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+// More significant digits than any halfway point between two Extended reals
+// has (about 11,500 for the smallest subnormals). Digits beyond these are
+// folded into one sticky digit, which keeps the rounding exact and the cost of
+// a pathological 100 MB digit string linear.
+constexpr size_t kMaxExactDigits = 20000;
+
+locale_t CLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
+}
+
+// The digits of the mantissa as one string with the decimal point after
+// `pointPos` of them (the separator itself left out).
+struct Mantissa {
+  std::string_view intDigits, fracDigits;
+  char At(size_t i) const { return i < intDigits.size() ? intDigits[i] : fracDigits[i - intDigits.size()]; }
+  size_t Size() const { return intDigits.size() + fracDigits.size(); }
+};
+
+// The correctly rounded value of 0.d[f..l] x 10^pointExp where d is the
+// mantissa; used when the fast path cannot be exact.
+bool ExactValue(const Mantissa& m, size_t f, size_t l, int64_t pointExp, bool negative,
+                Extended& value) {
+  // Anything at or above 10^4933 overflows; anything below 10^-4952 is less
+  // than half the smallest subnormal and rounds to zero.
+  if (pointExp > 4933) return false;
+  if (pointExp < -4952) {
+    value = negative ? -0.0L : 0.0L;
+    return true;
+  }
+  std::string text;
+  const size_t kept = std::min(l - f + 1, kMaxExactDigits);
+  text.reserve(kept + 32);
+  text += negative ? "-0." : "0.";
+  for (size_t i = f; i < f + kept; ++i) text += m.At(i);
+  if (f + kept <= l) text += '1';  // sticky: the dropped digits end in a non-zero one
+  text += 'e';
+  text += std::to_string(pointExp);
+  const Extended v = strtold_l(text.c_str(), nullptr, CLocale());
+  x87::ClearFlags();
+  if (std::isinf(v)) return false;
+  value = v;
+  return true;
+}
+
+}  // namespace
+
+char DecimalSeparator() { return g_separator; }
+
+void SetDecimalSeparator(char separator) { g_separator = separator; }
+
+char SeparatorFromSetting(std::string_view setting) {
+  // Cell texts are UTF-8, so only an ASCII character is a single 8-bit one.
+  if (setting.size() == 1 && static_cast<unsigned char>(setting[0]) < 0x80) return setting[0];
+  return '.';
+}
+
+bool TryParseNumber(std::string_view t, Extended& value) {
+  const size_t len = t.size();
+  size_t i = 0;
+
+  // Step 1: the grammar.
+  while (i < len && t[i] == ' ') ++i;
+  bool negative = false;
+  if (i < len && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+  const size_t intBegin = i;
+  while (i < len && IsDigit(t[i])) ++i;
+  Mantissa m{t.substr(intBegin, i - intBegin), {}};
+  bool hasSeparator = false;
+  if (i < len && t[i] == g_separator) {
+    hasSeparator = true;
+    const size_t fracBegin = ++i;
+    while (i < len && IsDigit(t[i])) ++i;
+    m.fracDigits = t.substr(fracBegin, i - fracBegin);
+  }
+  if (m.intDigits.empty() && !hasSeparator) return false;
+  int exponent = 0;
+  if (i < len && (t[i] == 'E' || t[i] == 'e')) {
+    ++i;
+    bool expNegative = false;
+    if (i < len && (t[i] == '+' || t[i] == '-')) expNegative = t[i++] == '-';
+    // Reading stops once the exponent reaches 500; a digit left over fails.
+    while (i < len && IsDigit(t[i]) && exponent < 500) exponent = exponent * 10 + (t[i++] - '0');
+    if (expNegative) exponent = -exponent;
+  }
+  while (i < len && t[i] == ' ') ++i;
+  if (i != len) return false;
+
+  // Step 2: the significant digits d[f..l].
+  const size_t size = m.Size();
+  size_t f = 0;
+  while (f < size && m.At(f) == '0') ++f;
+  if (f == size) {
+    value = negative ? -0.0L : 0.0L;
+    return true;
+  }
+  size_t l = size - 1;
+  while (m.At(l) == '0') --l;
+
+  // Step 3: the value is d[f..l] x 10^e10. With at most 19 digits the integer
+  // is exact, and so is 10^|e10| up to 27: one rounded operation gives the
+  // correctly rounded result.
+  const int64_t e10 = static_cast<int64_t>(m.intDigits.size()) - static_cast<int64_t>(l) - 1 + exponent;
+  if (l - f < 19 && e10 >= -kExactPowers && e10 <= kExactPowers) {
+    uint64_t digits = 0;
+    for (size_t k = f; k <= l; ++k) digits = digits * 10 + static_cast<uint64_t>(m.At(k) - '0');
+    Extended v = static_cast<Extended>(digits);
+    v = e10 >= 0 ? v * kPow10[e10] : v / kPow10[-e10];
+    value = negative ? -v : v;
+    return true;
+  }
+  const int64_t pointExp = static_cast<int64_t>(m.intDigits.size()) - static_cast<int64_t>(f) + exponent;
+  return ExactValue(m, f, l, pointExp, negative, value);
+}
+
+Extended ParseNumber(std::string_view text) {
+  Extended value;
+  if (!TryParseNumber(text, value))
+    throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+  return value;
+}
+
+bool TakeNumber(std::string_view text, Extended& value) {
+  if (!TryParseNumber(text, value)) {
+    value = 0.0L;
+    return false;
+  }
+  // The value must fit a double, as the program's numbers always have.
+  if (fabsl(value) >= pivot::kBeyondDouble) throw EOverflow();
+  return true;
+}
+
+bool IsNumber(std::string_view text) {
+  Extended value;
+  return TakeNumber(text, value);
+}
+
+std::string FormatNumber(Extended value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  // Zero and subnormal values print as a plain 0, whatever their sign.
+  if (fabsl(value) < LDBL_MIN) return "0";
+
+  // Step 1: 18 significant digits, correctly rounded (glibc prints exactly).
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17Le", fabsl(value));
+  char digits[18];
+  digits[0] = buf[0];
+  for (int k = 1; k < 18; ++k) digits[k] = buf[k + 1];
+  int decimalExp = std::atoi(buf + 20) + 1;  // value = 0.d1d2... x 10^decimalExp
+
+  // Step 2: round half up to 15 digits on the 18-digit form.
+  int count = 15;
+  if (digits[15] >= '5') {
+    int k = 14;
+    while (k >= 0 && digits[k] == '9') digits[k--] = '0';
+    if (k >= 0) {
+      ++digits[k];
+    } else {
+      digits[0] = '1';
+      count = 1;
+      ++decimalExp;
+    }
+  }
+  while (count > 1 && digits[count - 1] == '0') --count;
+
+  // Step 3: layout.
+  std::string out;
+  if (value < 0) out += '-';
+  if (decimalExp > 15 || decimalExp < -3) {
+    out += digits[0];
+    if (count > 1) {
+      out += g_separator;
+      out.append(digits + 1, static_cast<size_t>(count - 1));
+    }
+    out += 'E';
+    out += std::to_string(decimalExp - 1);
+  } else if (decimalExp >= 1) {
+    for (int k = 0; k < decimalExp; ++k) out += k < count ? digits[k] : '0';
+    if (count > decimalExp) {
+      out += g_separator;
+      out.append(digits + decimalExp, static_cast<size_t>(count - decimalExp));
+    }
+  } else {
+    out += '0';
+    out += g_separator;
+    out.append(static_cast<size_t>(-decimalExp), '0');
+    out.append(digits, static_cast<size_t>(count));
+  }
+  return out;
+}
+
+std::string FormatInteger(int32_t value) { return std::to_string(value); }

@@ -1,0 +1,52 @@
+// Conversions between cell texts and Extended reals.
+//
+// Number grammar (ParseNumber), byte for byte:
+//   spaces* [+|-] mantissa [exponent] spaces* <end>
+//   spaces    the space character (32) only; not tabs, not non-breaking spaces
+//   mantissa  digits* [separator digits*], at least one character: "5", "5.",
+//             ".5" and even "." are mantissas (with "." as separator)
+//   exponent  (E|e) [+|-] digits*, read as x = 10x + digit while x < 500;
+//             a digit left unread fails the text ("1e5000"), and no digits at
+//             all means 0 ("1e" is 1)
+// The value is the Extended real nearest to the decimal value (ties to even),
+// negated for "-" ("-0" is negative zero). Values below the normal range
+// become subnormal or zero; values beyond the extended range fail.
+//
+// The decimal separator is one process-wide byte, "." unless set otherwise.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "extended.h"
+
+char DecimalSeparator();
+void SetDecimalSeparator(char separator);
+
+// The separator for a regional setting given as UTF-8 text: that character when
+// the setting is one single-byte (ASCII) character, "." otherwise.
+char SeparatorFromSetting(std::string_view setting);
+
+// Text to Extended real. Fails with EConvertError
+// "'<text>' is not a valid floating point value", the text quoted whole.
+Extended ParseNumber(std::string_view text);
+
+// ParseNumber without the exception: false for a text it would reject.
+bool TryParseNumber(std::string_view text, Extended& value);
+
+// Whether the text is a number. Fails with EOverflow for a number whose
+// rounding to a double would exceed the largest finite double ("1e309").
+bool IsNumber(std::string_view text);
+
+// IsNumber and ParseNumber in one pass, for code that reads many cells: true
+// with the value for a number, false with 0 for a text that is none; fails with
+// EOverflow as IsNumber does.
+bool TakeNumber(std::string_view text, Extended& value);
+
+// Extended real to text: 15 significant digits in the general format.
+// 1/3 -> "0.333333333333333", 1e15 -> "1E15", 1e-5 -> "1E-5", -0 -> "0".
+std::string FormatNumber(Extended value);
+
+// Integer to plain decimal text: no grouping, no leading zeros.
+std::string FormatInteger(int32_t value);

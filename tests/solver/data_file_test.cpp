@@ -1,0 +1,62 @@
+#include "data_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Lines(std::string_view bytes) {
+  std::vector<std::string> out;
+  for (auto line : SplitDataLines(bytes)) out.emplace_back(line);
+  return out;
+}
+
+using V = std::vector<std::string>;
+
+TEST(SplitDataLines, LineEnds) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    V lines;
+  } cases[] = {
+      {"CrLf", "1\r\n2\r\n", {"1", "2"}},
+      {"Lf", "1\n2\n", {"1", "2"}},
+      {"Cr", "1\r2\r", {"1", "2"}},
+      {"NoFinalEnd", "1\r\n2", {"1", "2"}},
+      {"LfCrIsTwoEnds", "1\n\r2", {"1", "", "2"}},
+      {"EmptyLines", "\r\n\r\n", {"", ""}},
+      {"ExtraEndAddsEmptyLine", "1\r\n\r\n", {"1", ""}},
+      {"Empty", "", {}},
+      {"SpacesKept", " 2.5 \r\n", {" 2.5 "}},
+      {"NulEndsData", std::string("1\n2\n\0" "3\n4\n", 9), {"1", "2"}},
+      {"NulMidLine", std::string("12\0" "3", 4), {"12"}},
+      {"OnlyNul", std::string("\0\0\0", 3), {}},
+      {"BomKept", "\xef\xbb\xbf" "1\n", {"\xef\xbb\xbf" "1"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Lines(c.bytes), c.lines) << c.name;
+}
+
+TEST(UnknownsForLineCount, OnlyExactProductsFrom2To1000) {
+  EXPECT_EQ(UnknownsForLineCount(6), 2);
+  EXPECT_EQ(UnknownsForLineCount(12), 3);
+  EXPECT_EQ(UnknownsForLineCount(20), 4);
+  EXPECT_EQ(UnknownsForLineCount(1001000), 1000);
+  for (size_t bad : {0ul, 1ul, 2ul, 5ul, 7ul, 13ul, 1001001ul, 1003002ul, 999999ul})
+    EXPECT_EQ(UnknownsForLineCount(bad), 0) << bad;
+  // Every count agrees with a plain search.
+  for (size_t count = 0; count < 20000; ++count) {
+    int expected = 0;
+    for (int n = 2; n <= 1000 && !expected; ++n)
+      if (static_cast<size_t>(n) * static_cast<size_t>(n + 1) == count) expected = n;
+    ASSERT_EQ(UnknownsForLineCount(count), expected) << count;
+  }
+}
+
+TEST(JoinDataLines, CrLfAfterEveryLine) {
+  EXPECT_EQ(JoinDataLines({"1", "", " x "}), "1\r\n\r\n x \r\n");
+  EXPECT_EQ(JoinDataLines({}), "");
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+#include "number_text.h"
+
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "errors.h"
+
+namespace {
+
+// Runs a test body under a given decimal separator and restores ".".
+class Separator {
+ public:
+  explicit Separator(char c) { SetDecimalSeparator(c); }
+  ~Separator() { SetDecimalSeparator('.'); }
+};
+
+std::string Hex(Extended v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%La", v);
+  return buf;
+}
+
+// glibc's strtold is correctly rounded: the independent reference for values.
+Extended Reference(const std::string& cText) {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return strtold_l(cText.c_str(), nullptr, c);
+}
+
+struct ParseCase {
+  const char* text;
+  const char* reference;  // nullptr: the text fails
+};
+
+TEST(ParseNumber, Grammar) {
+  const ParseCase cases[] = {
+      {"1.5", "1.5"},
+      {"  1.5   ", "1.5"},
+      {"-.5", "-0.5"},
+      {"5.", "5"},
+      {".", "0"},
+      {"+7", "7"},
+      {"12e3", "12000"},
+      {"1.e2", "100"},
+      {"1e", "1"},
+      {"1E+", "1"},
+      {"1e-", "1"},
+      {"1e500", "1e500"},
+      {"1e0500", "1e500"},  // reading stops at 500 with nothing left over
+      {"1e4932", "1e4932"},
+      {"1e-4950", "1e-4950"},  // subnormal
+      {"1e-4999", "0"},
+      {"0.1", "0.1"},
+      {"123456789012345678901234567890", "123456789012345678901234567890"},
+      {"0.000000000000000000000000000000000001", "1e-36"},
+      {"1189731495357231765e4913", "1189731495357231765e4913"},  // just below the top
+      {"1e4933", nullptr},      // beyond the extended range
+      {"1e5000", nullptr},      // reading stops at 500, one digit remains
+      {"1e10000", nullptr},     // stops at 1000, one digit remains
+      {"1,5", nullptr},
+      {"", nullptr},
+      {"   ", nullptr},
+      {"+", nullptr},
+      {"-", nullptr},
+      {"- 5", nullptr},
+      {"1 e5", nullptr},
+      {"1 000", nullptr},
+      {"1.2.3", nullptr},
+      {"0x1A", nullptr},
+      {"INF", nullptr},
+      {"NAN", nullptr},
+      {"\t1", nullptr},
+      {"1\t", nullptr},
+      {"\xc2\xa0" "1", nullptr},  // a non-breaking space is not a space
+      {"++1", nullptr},
+      {"e5", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Extended value;
+    const bool ok = TryParseNumber(c.text, value);
+    ASSERT_EQ(ok, c.reference != nullptr);
+    if (ok) {
+      EXPECT_TRUE(SameBits(value, Reference(c.reference))) << Hex(value);
+    }
+  }
+}
+
+TEST(ParseNumber, NegativeZeroAndSign) {
+  EXPECT_TRUE(std::signbit(ParseNumber("-0")));
+  EXPECT_TRUE(std::signbit(ParseNumber("-0.000e7")));
+  EXPECT_FALSE(std::signbit(ParseNumber("0")));
+  EXPECT_TRUE(std::signbit(ParseNumber("-1e-4999")));  // underflows to -0
+}
+
+TEST(ParseNumber, FailureMessageQuotesTheWholeText) {
+  try {
+    ParseNumber(" 1,5 ");
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "' 1,5 ' is not a valid floating point value");
+  }
+}
+
+TEST(ParseNumber, CommaSeparator) {
+  Separator comma(',');
+  EXPECT_EQ(ParseNumber("1,5"), 1.5L);
+  EXPECT_EQ(ParseNumber(" -,25 "), -0.25L);
+  EXPECT_EQ(ParseNumber(","), 0.0L);
+  EXPECT_EQ(ParseNumber("2,e1"), 20.0L);
+  Extended v;
+  EXPECT_FALSE(TryParseNumber("1.5", v));
+}
+
+TEST(IsNumber, DoubleRangeDecides) {
+  EXPECT_TRUE(IsNumber("1e308"));
+  EXPECT_TRUE(IsNumber("1e-400"));
+  EXPECT_TRUE(IsNumber("1.7976931348623157e308"));
+  EXPECT_THROW(IsNumber("1e309"), EOverflow);
+  EXPECT_THROW(IsNumber("-1e4932"), EOverflow);
+  // DBL_MAX + half an ulp, the first value that rounds to a double infinity.
+  EXPECT_THROW(IsNumber("179769313486231580793728971405303415079934132710037826936173778980444968292764750946649017977587207096330286416692887910946555547851940402630657488671505820681908902000708383676273854845817711531764475730270069855571366959622842914819860834936475292719074168444365510704342711559699508093042880177904174497792"), EOverflow);
+  // The largest Extended below it is still a number.
+  EXPECT_TRUE(IsNumber("1.7976931348623158e308"));
+  for (const char* text : {"", "abc", "1,5", "1e5000", "- 5"}) EXPECT_FALSE(IsNumber(text)) << text;
+}
+
+struct FormatCase {
+  Extended value;
+  const char* text;
+};
+
+TEST(FormatNumber, GeneralFormatFifteenDigits) {
+  const FormatCase cases[] = {
+      {0.0L, "0"},
+      {-0.0L, "0"},
+      {0x1p-16390L, "0"},  // subnormal
+      {1, "1"},
+      {-2.5L, "-2.5"},
+      {100, "100"},
+      {0.5L, "0.5"},
+      {0.001L, "0.001"},
+      {0.0001L, "0.0001"},
+      {0.00001L, "1E-5"},
+      {1.5e-7L, "1.5E-7"},
+      {123456789012345.0L, "123456789012345"},
+      {1e15L, "1E15"},
+      {1234567890123456.0L, "1.23456789012346E15"},
+      {9999999999999999.0L, "1E16"},
+      {1.0L / 3, "0.333333333333333"},
+      {2.0L / 3, "0.666666666666667"},
+      {100.0L / 7, "14.2857142857143"},
+      {1e20L, "1E20"},
+      {-1e-20L, "-1E-20"},
+      {1e300L, "1E300"},
+      {1e-300L, "1E-300"},
+      {11.25L, "11.25"},
+      {-6.875L, "-6.875"},
+      {0.999999999999999949L, "1"},  // carry out of the first digit
+      {1e4000L, "1E4000"},
+      {0x1p-16382L, "3.36210314311209E-4932"},  // the smallest normal value
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.value), c.text) << Hex(c.value);
+  EXPECT_EQ(FormatNumber(HUGE_VALL), "INF");
+  EXPECT_EQ(FormatNumber(-HUGE_VALL), "-INF");
+  EXPECT_EQ(FormatNumber(NAN), "NAN");
+}
+
+TEST(FormatNumber, RoundsTheEighteenDigitFormHalfUp) {
+  // The sixteenth digit is exactly 5 in the 18-digit form: it rounds up.
+  EXPECT_EQ(FormatNumber(0.1234567890123455L), "0.123456789012346");
+  EXPECT_EQ(FormatNumber(0.1234567890123445L), "0.123456789012345");
+}
+
+TEST(FormatNumber, CommaSeparator) {
+  Separator comma(',');
+  EXPECT_EQ(FormatNumber(-2.5L), "-2,5");
+  EXPECT_EQ(FormatNumber(1.5e-7L), "1,5E-7");
+  EXPECT_EQ(FormatNumber(0.001L), "0,001");
+}
+
+TEST(FormatInteger, PlainDecimal) {
+  EXPECT_EQ(FormatInteger(0), "0");
+  EXPECT_EQ(FormatInteger(1000), "1000");
+  EXPECT_EQ(FormatInteger(-5), "-5");
+  EXPECT_EQ(FormatInteger(-2147483647 - 1), "-2147483648");
+}
+
+TEST(SeparatorFromSetting, SingleAsciiCharacterOnly) {
+  EXPECT_EQ(SeparatorFromSetting("."), '.');
+  EXPECT_EQ(SeparatorFromSetting(","), ',');
+  EXPECT_EQ(SeparatorFromSetting(""), '.');
+  EXPECT_EQ(SeparatorFromSetting(",,"), '.');
+  EXPECT_EQ(SeparatorFromSetting("\xd9\xab"), '.');  // U+066B, Arabic decimal separator
+}
+
+// Random texts in the grammar's alphabet: the fast path and the exact path must
+// both give glibc's correctly rounded value, and malformed texts must fail.
+TEST(ParseNumber, RandomTextsMatchCorrectlyRoundedReference) {
+#ifdef VELMORA_LONG_TESTS
+  const int count = 5'000'000;
+#else
+  const int count = 200'000;
+#endif
+  std::mt19937_64 gen(42);
+  auto pick = [&](int n) { return static_cast<int>(gen() % static_cast<uint64_t>(n)); };
+  for (int t = 0; t < count; ++t) {
+    std::string text, reference;
+    if (pick(3) == 0) text += '-';
+    const int intDigits = pick(4) == 0 ? pick(40) : pick(12);
+    const int fracDigits = pick(3) == 0 ? 0 : pick(pick(4) == 0 ? 40 : 12);
+    for (int i = 0; i < intDigits; ++i) text += static_cast<char>('0' + pick(10));
+    if (fracDigits > 0 || intDigits == 0) text += '.';
+    for (int i = 0; i < fracDigits; ++i) text += static_cast<char>('0' + pick(10));
+    reference = text;
+    if (reference == "." || reference == "-.") reference += "0";
+    if (pick(2) == 0) {
+      const int e = pick(2) == 0 ? pick(60) - 30 : pick(9999) - 4999;
+      text += 'e' + std::to_string(e);
+      reference += 'e' + std::to_string(e);
+    }
+    Extended value;
+    const bool ok = TryParseNumber(text, value);
+    const Extended expected = Reference(reference);
+    if (std::isinf(expected)) {
+      EXPECT_FALSE(ok) << text;
+    } else {
+      ASSERT_TRUE(ok) << text;
+      ASSERT_TRUE(SameBits(value, expected)) << text << " -> " << Hex(value) << " expected " << Hex(expected);
+    }
+  }
+}
+
+TEST(FormatNumber, ReparsesToFifteenDigits) {
+  std::mt19937_64 gen(7);
+  std::uniform_real_distribution<double> mantissa(-10, 10);
+  std::uniform_int_distribution<int> exponent(-300, 300);
+  for (int t = 0; t < 20000; ++t) {
+    const Extended v = mantissa(gen) * powl(10.0L, exponent(gen));
+    const Extended back = ParseNumber(FormatNumber(v));
+    EXPECT_LE(fabsl(back - v), fabsl(v) * 5e-15L) << Hex(v) << " " << FormatNumber(v);
+  }
+}
+
+}  // namespace

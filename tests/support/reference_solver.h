@@ -1,0 +1,49 @@
+// The elimination written as plainly as it is defined: the yardstick that the
+// solver's results are compared with, byte for byte.
+#pragma once
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "extended.h"
+#include "pivot.h"
+
+namespace reference {
+
+// Forward elimination exactly as defined, in place on rows 0..n-1, columns 0..n.
+// Returns false when some operation overflowed.
+inline bool Eliminate(int n, Extended** a) {
+  bool overflow = false;
+  for (int k = 0; k < n; ++k) {
+    int p = k;
+    for (int j = k + 1; j < n; ++j)
+      if (pivot::Greater(pivot::Of(a[j][k]), pivot::Of(a[p][k]))) p = j;
+    if (p != k)
+      for (int c = 0; c <= n; ++c) std::swap(a[k][c], a[p][c]);
+    for (int j = k + 1; j < n; ++j) {
+      if (a[j][k] == 0.0L) continue;
+      for (int m = n; m >= k; --m) {
+        a[j][m] = ((a[j][m] / a[j][k]) * a[k][k]) - a[k][m];
+        if (std::isinf(a[j][m])) overflow = true;
+      }
+    }
+    if (overflow) return false;
+  }
+  return true;
+}
+
+// Back substitution on an eliminated matrix with a non-zero diagonal; returns
+// the unknowns last first, as the solver delivers them.
+inline std::vector<Extended> BackSubstitute(int n, Extended** a) {
+  std::vector<Extended> x(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const int r = n - 1 - i;
+    Extended s = a[r][n];
+    for (int j = 0; j < i; ++j) s = s - (a[r][n - 1 - j] * x[static_cast<size_t>(j)]);
+    x[static_cast<size_t>(i)] = s / a[r][r];
+  }
+  return x;
+}
+
+}  // namespace reference
