@@ -1,0 +1,56 @@
+// TStringGrid: the coefficient grid, a QTableView over a sparse store of cell
+// texts addressed column first, (col, row), both from 0.
+//
+// Row 0 and column 0 are the fixed cells (headers and equation labels): shown
+// as the view's header row and label column, never current, never edited by
+// the user. The data cells are columns 1..ColCount()-1 of rows
+// 1..RowCount()-1.
+//
+// Cell texts are byte strings (UTF-8 as typed; files are taken byte for byte).
+// The store keeps texts apart from the size: changing ColCount/RowCount never
+// adds, removes or alters a text; texts outside the size stay stored and show
+// again unchanged when the size grows back. Reading or writing outside the size
+// is allowed; an empty text removes the entry.
+//
+// Selection: a current cell and an anchor; (-1, -1) for both after the focus
+// left the grid (OnExit). Tab / Shift+Tab wrap through the data cells and never
+// leave the grid. The cell editor writes back to the cell it was opened on.
+#pragma once
+
+#include <QByteArray>
+#include <QTableView>
+
+class TStringGrid : public QTableView {
+  Q_OBJECT
+ public:
+  explicit TStringGrid(QWidget* parent = nullptr);
+  ~TStringGrid() override;
+
+  QByteArray Cell(int col, int row) const;
+  void SetCell(int col, int row, const QByteArray& text);
+  // Empties every stored text of the row, at every column, inside the size or not.
+  void ClearRow(int row);
+
+  int ColCount() const;
+  void SetColCount(int count);
+  int RowCount() const;
+  void SetRowCount(int count);
+
+  // Many SetCell calls between these two are shown with one refresh at the end.
+  void BeginUpdate();
+  void EndUpdate();
+
+  // The anchor becomes (left, top), the current cell (right, bottom); all -1
+  // leaves the grid with no current cell.
+  void SetSelectedBlock(int left, int top, int right, int bottom);
+  int CurrentCol() const;  // -1 when there is no current cell
+  int CurrentRow() const;
+
+ signals:
+  // The keyboard focus passed from the grid (or its editor) to a control outside it.
+  void Exited();
+
+ private:
+  class Impl;
+  Impl* impl_;
+};

@@ -1,0 +1,75 @@
+// TForm1: the main window. Its members are the controls, the handlers (named
+// component plus event, each taking the sender) and the window's private state.
+#pragma once
+
+#include <QByteArray>
+#include <QWidget>
+#include <cstdint>
+
+#include "extended.h"
+
+class QAction;
+class QFileDialog;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollBar;
+class QToolButton;
+class TStringGrid;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Controls and components, in the order they are declared by the form.
+  TStringGrid* StringGrid1;
+  QPushButton* Button1;
+  QScrollBar* ScrollBar1;
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* Label4;
+  QLabel* Label5;
+  QToolButton* SpeedButton1;
+  QToolButton* SpeedButton2;
+  QFileDialog* OpenDialog1;
+  QFileDialog* SaveDialog1;
+  QMenu* PopupMenu1;
+  QMenu* PopupMenu2;
+  QAction* Wczytajdanedoukadurwna1;
+  QAction* Zapiszdaneukadurwna1;
+  QAction* Doschowka1;
+  QAction* Zapiszwynik1;
+  QAction* Wyczy1;
+  QPlainTextEdit* Memo1;
+
+  // Event handlers.
+  void ScrollBar1Change(QObject* Sender);
+  void FormCreate(QObject* Sender);
+  void Button1Click(QObject* Sender);
+  void SpeedButton1Click(QObject* Sender);
+  void SpeedButton2Click(QObject* Sender);
+  void Wczytajdanedoukadurwna1Click(QObject* Sender);
+  void Zapiszdaneukadurwna1Click(QObject* Sender);
+  void Doschowka1Click(QObject* Sender);
+  void Zapiszwynik1Click(QObject* Sender);
+  void Wyczy1Click(QObject* Sender);
+  void StringGrid1Exit(QObject* Sender);
+
+  // Read access for tests and benchmarks.
+  int32_t Unknowns() const { return UnknownCount; }
+  Extended PivotProduct() const { return DiagonalProduct; }
+
+ private:
+  Extended DiagonalProduct = 1.0L;
+  int32_t UnknownCount = 0;
+  bool IsNumber(const QByteArray& text);
+
+  // A modal message box owned by the window: one OK button, the given icon.
+  enum class Icon { Error, Warning };
+  void ShowMessage(const QString& text, const QString& caption, Icon icon);
+};
+
+extern TForm1* Form1;
