@@ -34,15 +34,3 @@ int UnknownsForLineCount(size_t lineCount) {
   }
   return 0;
 }
-
-std::string JoinDataLines(const std::vector<std::string_view>& lines) {
-  size_t size = 0;
-  for (auto line : lines) size += line.size() + 2;
-  std::string out;
-  out.reserve(size);
-  for (auto line : lines) {
-    out += line;
-    out += "\r\n";
-  }
-  return out;
-}

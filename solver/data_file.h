@@ -3,7 +3,6 @@
 // Reading: CR LF, a lone CR and a lone LF each end one line; LF CR ends two
 // (an empty line between). A last line without a line end still counts; a line
 // end at the very end adds no empty line. The first byte 0 ends the data.
-// Writing: every line, the last included, ends with CR LF.
 #pragma once
 
 #include <string>
@@ -16,6 +15,3 @@ std::vector<std::string_view> SplitDataLines(std::string_view bytes);
 
 // The n in 2..1000 with n*(n+1) == lineCount, or 0 when there is none.
 int UnknownsForLineCount(size_t lineCount);
-
-// The bytes of a data file holding `lines`.
-std::string JoinDataLines(const std::vector<std::string_view>& lines);

@@ -54,9 +54,4 @@ TEST(UnknownsForLineCount, OnlyExactProductsFrom2To1000) {
   }
 }
 
-TEST(JoinDataLines, CrLfAfterEveryLine) {
-  EXPECT_EQ(JoinDataLines({"1", "", " x "}), "1\r\n\r\n x \r\n");
-  EXPECT_EQ(JoinDataLines({}), "");
-}
-
 }  // namespace
