@@ -1,12 +1,82 @@
-// The Compute command ("Oblicz").
+// The Compute command ("Oblicz"): the live cells into a matrix, the solve, and
+// one result line per unknown.
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <optional>
 
+#include "alloc_array.h"
+#include "command_support.h"
 #include "number_text.h"
+#include "solve_system.h"
+#include "string_grid.h"
 #include "tform1.h"
 
-void TForm1::Button1Click(QObject*) {}
+namespace {
 
-bool TForm1::IsNumber(const QByteArray& text) { return ::IsNumber(std::string_view(text.constData(), static_cast<size_t>(text.size()))); }
+std::string_view View(const QByteArray& text) {
+  return {text.constData(), static_cast<size_t>(text.size())};
+}
+
+// Shows the cells rewritten during a bulk change once it ends, however it ends.
+class GridUpdate {
+ public:
+  explicit GridUpdate(TStringGrid* grid) : grid_(grid) { grid_->BeginUpdate(); }
+  ~GridUpdate() { End(); }
+  void End() {
+    if (grid_) grid_->EndUpdate();
+    grid_ = nullptr;
+  }
+
+ private:
+  TStringGrid* grid_;
+};
+
+}  // namespace
+
+void TForm1::Button1Click(QObject*) {
+  const int n = UnknownCount;
+  constexpr int kElementSize = sizeof(Extended);
+  // Both blocks are requested even when the first is refused.
+  ArrayBlock<Extended*> matrix(alloc_array(2, kElementSize, n + 1, n + 2));
+  ArrayBlock<Extended> vector(alloc_array(1, kElementSize, n + 1));
+  if (!matrix || !vector) {
+    ShowMessage(QString::fromUtf8("Zbyt duży rozmiar tablicy"), QString::fromUtf8("Błąd"), Icon::Error);
+    return;
+  }
+
+  std::optional<BusyCursor> busy(std::in_place);
+  DiagonalProduct = 1.0L;
+  Memo1->clear();
+
+  // Column by column, top to bottom: a cell that holds no number becomes "0".
+  // A number beyond the double range ends the command at its cell (EOverflow),
+  // with the cells before it already rewritten.
+  Extended** a = matrix.get();
+  {
+    GridUpdate update(StringGrid1);
+    for (int c = 1; c <= n + 1; ++c) {
+      for (int r = 1; r <= n; ++r) {
+        Extended value;
+        if (!TakeNumber(View(StringGrid1->Cell(c, r)), value)) StringGrid1->SetCell(c, r, "0");
+        a[r - 1][c - 1] = value;
+      }
+    }
+  }
+
+  const SolveOutcome outcome =
+      SolveSystem(n, a, vector.get(), DiagonalProduct, [this](int unknown, Extended value) {
+        const std::string line = "x[" + FormatInteger(unknown) + "] = " + FormatNumber(value);
+        Memo1->appendPlainText(QString::fromStdString(line));
+      });
+  busy.reset();
+  if (outcome == SolveOutcome::Singular) {
+    ShowMessage(QString::fromUtf8("Rząd układu nie jest równy liczbie niewiadomych.\n"
+                                  "Proszę podać inny układ równań."),
+                QStringLiteral("Informacja"), Icon::Warning);
+  }
+}
+
+bool TForm1::IsNumber(const QByteArray& text) { return ::IsNumber(View(text)); }
 
 void TForm1::ShowMessage(const QString& text, const QString& caption, Icon icon) {
   QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::Warning, caption, text,

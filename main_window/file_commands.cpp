@@ -1,7 +1,97 @@
 // The data-file, result-file and clipboard commands.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <optional>
+#include <vector>
+
+#include "command_support.h"
+#include "data_file.h"
+#include "string_grid.h"
 #include "tform1.h"
 
-void TForm1::Wczytajdanedoukadurwna1Click(QObject*) {}
-void TForm1::Zapiszdaneukadurwna1Click(QObject*) {}
-void TForm1::Doschowka1Click(QObject*) {}
-void TForm1::Zapiszwynik1Click(QObject*) {}
+namespace {
+
+// The result list's text as it is saved and copied: every line followed by
+// CR LF; an empty list is an empty text.
+QByteArray ResultText(const QPlainTextEdit* memo) {
+  const QTextDocument* document = memo->document();
+  if (document->isEmpty()) return {};
+  QByteArray text;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    text += block.text().toUtf8();
+    text += "\r\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+void TForm1::Wczytajdanedoukadurwna1Click(QObject* Sender) {
+  const std::optional<QString> path = RunFileDialog(OpenDialog1);
+  if (!path) return;
+
+  std::optional<BusyCursor> busy(std::in_place);
+  const QByteArray bytes = ReadWholeFile(*path);
+  const std::vector<std::string_view> lines =
+      SplitDataLines(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  const int n = UnknownsForLineCount(lines.size());
+  if (n == 0) {
+    busy.reset();
+    ShowMessage(QString::fromUtf8("Nieprawidłowa ilość danych w pliku"), QStringLiteral("Informacja"),
+                Icon::Warning);
+    return;
+  }
+
+  // Every line is tested before anything changes, so a number beyond the
+  // double range (IsNumber throws) leaves n, the scroll bar and the grid as
+  // they were instead of half-loaded.
+  std::vector<bool> isNumber(lines.size());
+  for (size_t k = 0; k < lines.size(); ++k)
+    isNumber[k] = IsNumber(QByteArray::fromRawData(lines[k].data(), static_cast<qsizetype>(lines[k].size())));
+
+  // A different position resizes the grid through the change event; the
+  // sizing then runs once more directly, whatever the position was.
+  ScrollBar1->setValue(n);
+  ScrollBar1Change(Sender);
+
+  StringGrid1->BeginUpdate();
+  size_t k = 0;
+  for (int r = 1; r <= n; ++r) {
+    for (int c = 1; c <= n + 1; ++c, ++k) {
+      StringGrid1->SetCell(c, r, isNumber[k] ? QByteArray(lines[k].data(), static_cast<qsizetype>(lines[k].size()))
+                                             : QByteArray("0"));
+    }
+  }
+  StringGrid1->EndUpdate();
+}
+
+void TForm1::Zapiszdaneukadurwna1Click(QObject*) {
+  const std::optional<QString> path = RunFileDialog(SaveDialog1);
+  if (!path) return;
+
+  BusyCursor busy;
+  const int n = UnknownCount;
+  QByteArray bytes;
+  for (int r = 1; r <= n; ++r) {
+    for (int c = 1; c <= n + 1; ++c) {
+      bytes += StringGrid1->Cell(c, r);
+      bytes += "\r\n";
+    }
+  }
+  WriteWholeFile(*path, bytes);
+}
+
+void TForm1::Doschowka1Click(QObject*) {
+  Memo1->selectAll();
+  QGuiApplication::clipboard()->setText(QString::fromUtf8(ResultText(Memo1)));
+}
+
+void TForm1::Zapiszwynik1Click(QObject*) {
+  const std::optional<QString> path = RunFileDialog(SaveDialog1);
+  if (!path) return;
+  WriteWholeFile(*path, ResultText(Memo1));
+}

@@ -1,0 +1,52 @@
+// Small helpers the window's commands share: a busy cursor for the length of a
+// command, array blocks released on every path, file dialogs that keep their
+// state when cancelled, and the whole-file read and atomic write.
+#pragma once
+
+#include <QByteArray>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QString>
+#include <cstdlib>
+#include <optional>
+
+class QFileDialog;
+
+// Shows the busy cursor while a long command runs.
+class BusyCursor {
+ public:
+  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// Owns an array block from alloc_array and frees it on every path.
+template <typename T>
+class ArrayBlock {
+ public:
+  explicit ArrayBlock(void* block) : block_(static_cast<T*>(block)) {}
+  ~ArrayBlock() { std::free(block_); }
+  ArrayBlock(const ArrayBlock&) = delete;
+  ArrayBlock& operator=(const ArrayBlock&) = delete;
+  T* get() const { return block_; }
+  explicit operator bool() const { return block_ != nullptr; }
+
+ private:
+  T* block_;
+};
+
+// Runs a file dialog modally. Returns the chosen file on confirmation; on
+// cancel returns nothing and leaves the dialog's remembered file name, folder
+// and filter as they were before it opened.
+std::optional<QString> RunFileDialog(QFileDialog* dialog);
+
+// The whole file. Fails with EFOpenError "Cannot open file "<full path>".
+// <system description>".
+QByteArray ReadWholeFile(const QString& path);
+
+// Replaces `path` with `bytes` through a temporary file in the same folder, so
+// a failed write leaves the old file as it was and no temporary behind. Fails
+// with EFCreateError when the file cannot be created and EWriteError when the
+// bytes cannot all be written.
+void WriteWholeFile(const QString& path, const QByteArray& bytes);

@@ -1,0 +1,361 @@
+// The Compute, data-file, result-file and clipboard commands, driven through
+// the real main window. Dialogs and message boxes are answered while they are
+// open, as a user would answer them.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "errors.h"
+#include "string_grid.h"
+#include "tform1.h"
+
+namespace {
+
+// Runs `answer` on the next modal widget that opens, once.
+void WhenModalOpens(std::function<void(QWidget*)> answer) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      answer(modal);
+    }
+  });
+  timer->start();
+}
+
+struct SeenMessage {
+  QString text, caption;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  int boxes = 0;
+};
+
+// Accepts the next message box and records what it showed.
+void AcceptNextMessage(SeenMessage& seen) {
+  WhenModalOpens([&seen](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return;
+    seen.text = box->text();
+    seen.caption = box->windowTitle();
+    seen.icon = box->icon();
+    seen.boxes = static_cast<int>(box->buttons().size());
+    box->accept();
+  });
+}
+
+// Answers the next file dialog with `path`, or cancels it when path is empty.
+void AnswerFileDialog(const QString& path, QString* offered = nullptr) {
+  WhenModalOpens([path, offered](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog) return;
+    if (offered) *offered = dialog->selectedFiles().value(0);
+    if (path.isEmpty()) {
+      dialog->reject();
+      return;
+    }
+    dialog->selectFile(path);
+    dialog->accept();
+  });
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+}  // namespace
+
+class CommandsTest : public QObject {
+  Q_OBJECT
+
+  TForm1* form = nullptr;
+  QTemporaryDir dir;
+
+  QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+  // Sets n and fills the live area row by row from `cells`.
+  void Fill(int n, const QList<QByteArray>& cells) {
+    form->ScrollBar1->setValue(n);
+    int k = 0;
+    for (int r = 1; r <= n; ++r)
+      for (int c = 1; c <= n + 1; ++c) form->StringGrid1->SetCell(c, r, cells.value(k++));
+  }
+
+  QByteArray LiveCells() const {
+    QByteArray out;
+    const int n = form->Unknowns();
+    for (int r = 1; r <= n; ++r)
+      for (int c = 1; c <= n + 1; ++c) out += form->StringGrid1->Cell(c, r) + '|';
+    return out;
+  }
+
+  QString Results() const { return form->Memo1->toPlainText(); }
+
+  // Loads `bytes` through the load command and returns the message shown, if any.
+  SeenMessage Load(const QByteArray& bytes) {
+    WriteFile(Path("load.txt"), bytes);
+    SeenMessage seen;
+    AnswerFileDialog(Path("load.txt"));
+    AcceptNextMessage(seen);
+    form->Wczytajdanedoukadurwna1Click(nullptr);
+    return seen;
+  }
+
+ private slots:
+  void init() {
+    form = new TForm1;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+  }
+  void cleanup() {
+    delete form;
+    form = nullptr;
+  }
+
+  void computeListsUnknownsLastFirst_data() {
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QList<QByteArray>>("cells");
+    QTest::addColumn<QString>("results");
+    QTest::newRow("two unknowns") << 2 << QList<QByteArray>{"2", "1", "5", "1", "-1", "1"}
+                                  << "x[2] = 1\nx[1] = 2";
+    QTest::newRow("about example") << 3
+                                   << QList<QByteArray>{"3", "4", "5", "10", "4", "-2", "1", "0", "1", "0", "1", "5"}
+                                   << "x[3] = 11.25\nx[2] = -6.875\nx[1] = -6.25";
+    QTest::newRow("spaces and fractions") << 2 << QList<QByteArray>{" 0.5 ", "0", "1", "0", "4", ".5"}
+                                          << "x[2] = 0.125\nx[1] = 2";
+  }
+  void computeListsUnknownsLastFirst() {
+    QFETCH(int, n);
+    QFETCH(QList<QByteArray>, cells);
+    QFETCH(QString, results);
+    Fill(n, cells);
+    form->Button1Click(nullptr);
+    QCOMPARE(Results(), results);
+    // A second press lists the same lines again, not twice as many.
+    form->Button1Click(nullptr);
+    QCOMPARE(Results(), results);
+  }
+
+  void cellsThatAreNoNumberBecomeZero() {
+    Fill(2, {"2", "abc", "4", "", "1", "1"});
+    form->Button1Click(nullptr);
+    QCOMPARE(LiveCells(), QByteArray("2|0|4|0|1|1|"));
+    QCOMPARE(Results(), QString("x[2] = 1\nx[1] = 2"));
+  }
+
+  void singularSystemShowsTheRankMessage() {
+    Fill(2, {"1", "2", "3", "2", "4", "6"});
+    form->Memo1->setPlainText("old");
+    SeenMessage seen;
+    AcceptNextMessage(seen);
+    form->Button1Click(nullptr);
+    QCOMPARE(seen.text, QString::fromUtf8("Rząd układu nie jest równy liczbie niewiadomych.\n"
+                                          "Proszę podać inny układ równań."));
+    QCOMPARE(seen.caption, QString("Informacja"));
+    QCOMPARE(seen.icon, QMessageBox::Warning);
+    QCOMPARE(seen.boxes, 1);
+    QCOMPARE(Results(), QString());
+  }
+
+  void emptyGridBecomesZerosAndIsSingular() {
+    SeenMessage seen;
+    AcceptNextMessage(seen);
+    form->Button1Click(nullptr);
+    QCOMPARE(seen.caption, QString("Informacja"));
+    QCOMPARE(LiveCells(), QByteArray("0|0|0|0|0|0|"));
+  }
+
+  void overflowCellEndsTheCommandInReadingOrder() {
+    // Column by column: (1,1) is rewritten, (1,2) overflows, (2,1) is not reached.
+    Fill(2, {"abc", "xyz", "1", "1e400", "1", "1"});
+    form->Memo1->setPlainText("old");
+    QVERIFY_THROWS_EXCEPTION(EOverflow, form->Button1Click(nullptr));
+    QCOMPARE(LiveCells(), QByteArray("0|xyz|1|1e400|1|1|"));
+    QCOMPARE(Results(), QString());
+  }
+
+  void loadAcceptsEveryLineEndForm_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("CR LF") << QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n");
+    QTest::newRow("LF") << QByteArray("1\n2\n3\n4\n5\n6\n");
+    QTest::newRow("CR") << QByteArray("1\r2\r3\r4\r5\r6\r");
+    QTest::newRow("no last end") << QByteArray("1\n2\n3\n4\n5\n6");
+    QTest::newRow("byte 0 ends the data") << QByteArray("1\n2\n3\n4\n5\n6\n\0" "7\n8\n", 14);
+  }
+  void loadAcceptsEveryLineEndForm() {
+    QFETCH(QByteArray, bytes);
+    form->ScrollBar1->setValue(5);
+    form->Memo1->setPlainText("x[1] = 1");
+    const SeenMessage seen = Load(bytes);
+    QCOMPARE(seen.boxes, 0);
+    QCOMPARE(form->Unknowns(), 2);
+    QCOMPARE(form->ScrollBar1->value(), 2);
+    QCOMPARE(LiveCells(), QByteArray("1|2|3|4|5|6|"));
+    QCOMPARE(Results(), QString("x[1] = 1"));  // a load leaves the results alone
+  }
+
+  void loadTakesLinesAsTheyStand() {
+    // Spaces stay; letters and a byte-order mark make a line no number.
+    Load("\xef\xbb\xbf" "1\n 2.5 \nabc\n4\n\n6\n");
+    QCOMPARE(LiveCells(), QByteArray("0| 2.5 |0|4|0|6|"));
+    // Loading for the n already set gives the same state.
+    Load("\xef\xbb\xbf" "1\n 2.5 \nabc\n4\n\n6\n");
+    QCOMPARE(form->Unknowns(), 2);
+    QCOMPARE(LiveCells(), QByteArray("0| 2.5 |0|4|0|6|"));
+  }
+
+  void loadWithAWrongLineCountChangesNothing_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("2 lines") << QByteArray("1\n2\n");
+    QTest::newRow("7 lines") << QByteArray("1\n2\n3\n4\n5\n6\n7\n");
+    QTest::newRow("6 lines and an empty one") << QByteArray("1\n2\n3\n4\n5\n6\n\n");
+    QTest::newRow("only byte 0") << QByteArray(16, '\0');
+  }
+  void loadWithAWrongLineCountChangesNothing() {
+    QFETCH(QByteArray, bytes);
+    Fill(3, {"a", "b"});
+    const QByteArray before = LiveCells();
+    const SeenMessage seen = Load(bytes);
+    QCOMPARE(seen.text, QString::fromUtf8("Nieprawidłowa ilość danych w pliku"));
+    QCOMPARE(seen.caption, QString("Informacja"));
+    QCOMPARE(seen.icon, QMessageBox::Warning);
+    QCOMPARE(form->Unknowns(), 3);
+    QCOMPARE(form->ScrollBar1->value(), 3);
+    QCOMPARE(LiveCells(), before);
+  }
+
+  void loadWithANumberBeyondTheDoubleRangeChangesNothing() {
+    Fill(3, {"a", "b"});
+    const QByteArray before = LiveCells();
+    WriteFile(Path("big.txt"), "1\n2\n3\n4\n5\n1e400\n");
+    AnswerFileDialog(Path("big.txt"));
+    QVERIFY_THROWS_EXCEPTION(EOverflow, form->Wczytajdanedoukadurwna1Click(nullptr));
+    QCOMPARE(form->Unknowns(), 3);
+    QCOMPARE(LiveCells(), before);
+  }
+
+  void loadOfAFileThatCannotBeOpened() {
+    const QString missing = Path("missing.txt");
+    AnswerFileDialog(missing);
+    try {
+      form->Wczytajdanedoukadurwna1Click(nullptr);
+      QFAIL("no error");
+    } catch (const EFOpenError& e) {
+      QCOMPARE(QString::fromStdString(e.Message()),
+               "Cannot open file \"" + missing + "\". No such file or directory");
+    }
+    AnswerFileDialog(dir.path());
+    QVERIFY_THROWS_EXCEPTION(EFOpenError, form->Wczytajdanedoukadurwna1Click(nullptr));
+  }
+
+  void cancelledDialogChangesNothing() {
+    Fill(2, {"1", "2", "3", "4", "5", "6"});
+    AnswerFileDialog(QString());
+    form->Wczytajdanedoukadurwna1Click(nullptr);
+    AnswerFileDialog(QString());
+    form->Zapiszdaneukadurwna1Click(nullptr);
+    QCOMPARE(LiveCells(), QByteArray("1|2|3|4|5|6|"));
+    QVERIFY(QDir(dir.path()).isEmpty());
+  }
+
+  void saveThenLoadGivesTheSameCells() {
+    Fill(2, {"1", " 2,5", "", "x", "-0", "6"});
+    AnswerFileDialog(Path("data.txt"));
+    form->Zapiszdaneukadurwna1Click(nullptr);
+    QCOMPARE(ReadFile(Path("data.txt")), QByteArray("1\r\n 2,5\r\n\r\nx\r\n-0\r\n6\r\n"));
+    form->ScrollBar1->setValue(4);
+    Load(ReadFile(Path("data.txt")));
+    QCOMPARE(form->Unknowns(), 2);
+    QCOMPARE(LiveCells(), QByteArray("1|0|0|0|-0|6|"));
+    // The save dialog offers the name last confirmed, for either save command.
+    QString offered;
+    AnswerFileDialog(QString(), &offered);
+    form->Zapiszwynik1Click(nullptr);
+    QCOMPARE(offered, Path("data.txt"));
+  }
+
+  void saveReplacesAnExistingFileWholly() {
+    WriteFile(Path("data.txt"), QByteArray(10000, 'z'));
+    Fill(2, {"1", "2", "3", "4", "5", "6"});
+    AnswerFileDialog(Path("data.txt"));
+    form->Zapiszdaneukadurwna1Click(nullptr);
+    QCOMPARE(ReadFile(Path("data.txt")), QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n"));
+  }
+
+  void saveOntoAFullDiskKeepsTheOldFile() {
+    // A file-size limit makes every write past 4 KiB fail as a full disk would.
+    const QByteArray old = "the previous file\r\n";
+    WriteFile(Path("data.txt"), old);
+    form->ScrollBar1->setValue(60);
+    for (int r = 1; r <= 60; ++r)
+      for (int c = 1; c <= 61; ++c) form->StringGrid1->SetCell(c, r, "123.456");
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small{4096, saved.rlim_max};
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    AnswerFileDialog(Path("data.txt"));
+    bool threw = false;
+    try {
+      form->Zapiszdaneukadurwna1Click(nullptr);
+    } catch (const EWriteError& e) {
+      threw = e.Message() == "Stream write error";
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    QVERIFY(threw);
+    QCOMPARE(ReadFile(Path("data.txt")), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data.txt"});
+  }
+
+  void saveIntoAMissingFolderCannotCreate() {
+    const QString target = Path("no-such-folder/data.txt");
+    AnswerFileDialog(target);
+    try {
+      form->Zapiszdaneukadurwna1Click(nullptr);
+      QFAIL("no error");
+    } catch (const EFCreateError& e) {
+      QVERIFY2(QString::fromStdString(e.Message()).startsWith("Cannot create file \"" + target + "\". "),
+               e.what());
+    }
+  }
+
+  void resultsGoToFileAndClipboardWithCrLf() {
+    AnswerFileDialog(Path("empty.txt"));
+    form->Zapiszwynik1Click(nullptr);
+    QCOMPARE(ReadFile(Path("empty.txt")), QByteArray());
+
+    Fill(2, {"2", "1", "5", "1", "-1", "1"});
+    form->Button1Click(nullptr);
+    AnswerFileDialog(Path("results.txt"));
+    form->Zapiszwynik1Click(nullptr);
+    QCOMPARE(ReadFile(Path("results.txt")), QByteArray("x[2] = 1\r\nx[1] = 2\r\n"));
+
+    form->Doschowka1Click(nullptr);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("x[2] = 1\r\nx[1] = 2\r\n"));
+    QCOMPARE(form->Memo1->textCursor().selectedText().size(), Results().size());
+  }
+};
+
+QTEST_MAIN(CommandsTest)
+#include "commands_test.moc"
