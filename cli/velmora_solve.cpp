@@ -14,11 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "alloc_array.h"
-#include "data_file.h"
 #include "errors.h"
 #include "number_text.h"
-#include "solve_system.h"
+#include "solve_file.h"
 #include "x87.h"
 
 namespace {
@@ -38,22 +36,22 @@ constexpr const char* kUsage =
     "Exit status: 0 solved, 1 singular system, 2 unreadable file or wrong line\n"
     "count, 3 floating point overflow, 4 out of memory, 64 wrong usage.\n";
 
-enum Exit { kSolved = 0, kSingular = 1, kBadFile = 2, kOverflow = 3, kNoMemory = 4, kUsageError = 64 };
-
 int Fail(int status, const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n", message.c_str());
   return status;
 }
 
-// The whole file, or an EFOpenError worded as the program words it.
+[[noreturn]] void ThrowOpenError(const std::string& path, int error) {
+  throw EFOpenError("Cannot open file \"" + std::filesystem::absolute(path).string() + "\". " +
+                    std::strerror(error));
+}
+
+// The whole file, or an EFOpenError worded as the program words it. A folder
+// opens but fails on the first read ("Is a directory").
 std::string ReadAll(const std::string& path) {
   std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (!f) {
-    const int error = errno;
-    throw EFOpenError("Cannot open file \"" + std::filesystem::absolute(path).string() + "\". " +
-                      std::strerror(error));
-  }
+  if (!f) ThrowOpenError(path, errno);
   std::string bytes;
   char buffer[1 << 16];
   size_t got;
@@ -61,51 +59,8 @@ std::string ReadAll(const std::string& path) {
   const bool failed = std::ferror(f);
   const int error = errno;
   if (f != stdin) std::fclose(f);
-  if (failed)
-    throw EFOpenError("Cannot open file \"" + std::filesystem::absolute(path).string() + "\". " +
-                      std::strerror(error));
+  if (failed) ThrowOpenError(path, error);
   return bytes;
-}
-
-struct Blocks {
-  Extended** matrix;
-  Extended* vector;
-  ~Blocks() {
-    std::free(matrix);
-    std::free(vector);
-  }
-};
-
-int Solve(const std::string& path) {
-  const std::string bytes = ReadAll(path);
-  const std::vector<std::string_view> lines = SplitDataLines(bytes);
-  const int n = UnknownsForLineCount(lines.size());
-  if (n == 0) return Fail(kBadFile, "Nieprawidłowa ilość danych w pliku");
-
-  constexpr int s = sizeof(Extended);
-  Blocks blocks{static_cast<Extended**>(alloc_array(2, s, n + 1, n + 2)),
-                static_cast<Extended*>(alloc_array(1, s, n + 1))};
-  if (!blocks.matrix || !blocks.vector) return Fail(kNoMemory, "Zbyt duży rozmiar tablicy");
-
-  // Every line is tested before anything is solved; a line that is no number
-  // counts as 0, one beyond the double range ends the run (IsNumber throws).
-  for (size_t k = 0; k < lines.size(); ++k) {
-    Extended value;
-    TakeNumber(lines[k], value);
-    blocks.matrix[k / static_cast<size_t>(n + 1)][k % static_cast<size_t>(n + 1)] = value;
-  }
-
-  Extended product = 1.0L;
-  std::string line;
-  const SolveOutcome outcome =
-      SolveSystem(n, blocks.matrix, blocks.vector, product, [&](int unknown, Extended value) {
-        line = "x[" + FormatInteger(unknown) + "] = " + FormatNumber(value) + "\n";
-        std::fwrite(line.data(), 1, line.size(), stdout);
-      });
-  if (outcome == SolveOutcome::Singular)
-    return Fail(kSingular,
-                "Rząd układu nie jest równy liczbie niewiadomych.\nProszę podać inny układ równań.");
-  return kSolved;
 }
 
 }  // namespace
@@ -125,13 +80,14 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   SetDecimalSeparator(SeparatorFromSetting(QLocale::system().decimalPoint().toStdString()));
+  std::string bytes;
   try {
-    const int status = Solve(argv[1]);
-    if (std::fflush(stdout) != 0) return Fail(kBadFile, "Stream write error.");
-    return status;
-  } catch (const EOverflow& e) {
-    return Fail(kOverflow, WithFullStop(e.Message()));
+    bytes = ReadAll(argv[1]);
   } catch (const Exception& e) {
     return Fail(kBadFile, WithFullStop(e.Message()));
   }
+  const SolveReport report = SolveDataFile(
+      bytes, [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stdout); });
+  if (std::fflush(stdout) != 0) return Fail(kBadFile, "Stream write error.");
+  return report.status == kSolved ? kSolved : Fail(report.status, report.message);
 }
