@@ -76,11 +76,13 @@ TForm2::TForm2(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindow
   connect(Panel1, &BevelPanel::clicked, this, [this] { Label1Click(Panel1); });
 
   // Every label sizes itself to its text and fills its background with the
-  // panel's colour. `left` < 0 centres it on the middle line.
+  // panel's colour. `left` < 0 centres it on the middle line. Texts are plain:
+  // a maker's name set at build time is shown as typed, never as markup.
   auto label = [this](const char* name, const QString& text, int left, int top,
                       const QColor* color) {
     auto* l = new ClickLabel(text, Panel1);
     l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
     l->setAutoFillBackground(true);
     if (color) setTextColor(l, *color);
     l->adjustSize();
