@@ -98,6 +98,9 @@ void RequestBeyondTheHeapLimit() {
 }
 
 TEST(AllocArrayDeathTest, HeapRefusalReportsDimensionsAndSize) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
   EXPECT_EXIT(RequestBeyondTheHeapLimit(), testing::ExitedWithCode(0), "");
 }
 
