@@ -1,0 +1,52 @@
+// Takes the README's pictures from the real windows, on the offscreen
+// platform unless QT_QPA_PLATFORM says otherwise:
+//   main_window.png   the main window with the worked example of the About
+//                     window typed in and solved by the Compute command
+//   about_window.png  the About window, opened by the About command
+// Usage: velmora_screenshots [output folder, default "."]
+#include <QDir>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdio>
+
+#include "application.h"
+#include "string_grid.h"
+#include "tform1.h"
+#include "tform2.h"
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  TApplication app(argc, argv);
+  const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+  bool saved = true;
+  auto save = [&](QWidget* window, const char* name) {
+    const QString path = out.filePath(QString::fromLatin1(name));
+    saved = window->grab().save(path) && saved;
+    std::printf("%s\n", qPrintable(path));
+  };
+
+  Form1 = new TForm1;
+  Form1->show();
+  QCoreApplication::processEvents();
+
+  // 3x + 4y + 5z = 10, 4x - 2y + z = 0, x + z = 5, as the About window shows it.
+  Form1->ScrollBar1->setValue(3);
+  const char* const rows[3][4] = {{"3", "4", "5", "10"}, {"4", "-2", "1", "0"}, {"1", "0", "1", "5"}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) Form1->StringGrid1->SetCell(c + 1, r + 1, QByteArray(rows[r][c]));
+  Form1->Button1Click(Form1->Button1);
+  QCoreApplication::processEvents();
+  save(Form1, "main_window.png");
+
+  // The About command runs its window modally; picture it once it is up.
+  QTimer::singleShot(0, Form1, [&] {
+    save(Form2, "about_window.png");
+    Form2->close();
+  });
+  Form1->SpeedButton1->click();
+
+  delete Form1;
+  return saved ? 0 : 1;
+}
