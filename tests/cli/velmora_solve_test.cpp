@@ -97,6 +97,23 @@ TEST_F(VelmoraSolve, MissingFileNamesItsFullPath) {
   EXPECT_EQ(folder.err, "Cannot open file \"" + dir_.string() + "\". Is a directory.\n");
 }
 
+TEST_F(VelmoraSolve, UnreadableFileIsReportedAsSuch) {
+  const auto file = Write("secret.txt", "1\n2\n3\n4\n5\n6\n");
+  fs::permissions(file, fs::perms::none);
+  // Root reads everything: drop to an ordinary user for the run.
+  const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const std::string cmd = asUser + VELMORA_SOLVE " " + file.string() + " 2>" + (dir_ / "err").string();
+  const int raw = std::system(cmd.c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_EQ(Slurp(dir_ / "err"), "Cannot open file \"" + file.string() + "\". Permission denied.\n");
+}
+
+TEST_F(VelmoraSolve, HugeSingleLineIsTheWrongCount) {
+  const Result r = Run(Write("line.txt", std::string(100 << 20, '5')).string());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "Nieprawidłowa ilość danych w pliku\n");
+}
+
 TEST_F(VelmoraSolve, OverflowKeepsTheUnknownsPrintedBefore) {
   // An upper bidiagonal system of 20 equations, x(r) = x(r+1) / 1e-300: each
   // unknown is 1e300 times the next, and x3 = 1e5100 leaves the extended range.

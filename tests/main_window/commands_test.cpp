@@ -3,6 +3,8 @@
 // open, as a user would answer them.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QClipboard>
 #include <QDir>
@@ -69,6 +71,16 @@ void AnswerFileDialog(const QString& path, QString* offered = nullptr) {
     dialog->selectFile(path);
     dialog->accept();
   });
+}
+
+// Runs `action` with the permissions of an ordinary user: as root, the
+// effective user becomes nobody for the call, so file permissions apply.
+template <typename Action>
+void AsOrdinaryUser(Action action) {
+  const bool root = geteuid() == 0;
+  if (root) QVERIFY(seteuid(65534) == 0);
+  action();
+  if (root) QVERIFY(seteuid(0) == 0);
 }
 
 QByteArray ReadFile(const QString& path) {
@@ -266,6 +278,60 @@ class CommandsTest : public QObject {
     }
     AnswerFileDialog(dir.path());
     QVERIFY_THROWS_EXCEPTION(EFOpenError, form->Wczytajdanedoukadurwna1Click(nullptr));
+  }
+
+  void filesWithoutPermissionAreReportedAndKept() {
+    // A folder everyone may enter, holding a file nobody may read and a
+    // read-only subfolder.
+    QVERIFY(chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    WriteFile(Path("secret.txt"), "1\n2\n3\n4\n5\n6\n");
+    QVERIFY(chmod(QFile::encodeName(Path("secret.txt")).constData(), 0) == 0);
+    QVERIFY(QDir(dir.path()).mkdir("locked"));
+    WriteFile(Path("locked/data.txt"), "old");
+    QVERIFY(chmod(QFile::encodeName(Path("locked")).constData(), 0555) == 0);
+    QVERIFY(chmod(QFile::encodeName(Path("locked/data.txt")).constData(), 0444) == 0);
+    Fill(2, {"1", "2", "3", "4", "5", "6"});
+
+    QString openError, createError;
+    AsOrdinaryUser([&] {
+      AnswerFileDialog(Path("secret.txt"));
+      try {
+        form->Wczytajdanedoukadurwna1Click(nullptr);
+      } catch (const EFOpenError& e) {
+        openError = QString::fromStdString(e.Message());
+      }
+      AnswerFileDialog(Path("locked/data.txt"));
+      try {
+        form->Zapiszdaneukadurwna1Click(nullptr);
+      } catch (const EFCreateError& e) {
+        createError = QString::fromStdString(e.Message());
+      }
+    });
+    QCOMPARE(openError, "Cannot open file \"" + Path("secret.txt") + "\". Permission denied");
+    QVERIFY2(createError.startsWith("Cannot create file \"" + Path("locked/data.txt") + "\". "), qPrintable(createError));
+    QCOMPARE(ReadFile(Path("locked/data.txt")), QByteArray("old"));
+    QCOMPARE(QDir(Path("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{"data.txt"});
+    QCOMPARE(LiveCells(), QByteArray("1|2|3|4|5|6|"));
+    chmod(QFile::encodeName(Path("locked")).constData(), 0755);
+  }
+
+  void hugeFilesThatDoNotFitChangeNothing() {
+    Fill(3, {"a", "b"});
+    const QByteArray before = LiveCells();
+    // 1,001,000 lines, the last one beyond the double range.
+    QByteArray full;
+    full.reserve(3 * 1001000);
+    for (int k = 0; k < 1000999; ++k) full += "7\r\n";
+    full += "1e400\r\n";
+    WriteFile(Path("full.txt"), full);
+    AnswerFileDialog(Path("full.txt"));
+    QVERIFY_THROWS_EXCEPTION(EOverflow, form->Wczytajdanedoukadurwna1Click(nullptr));
+    QCOMPARE(form->Unknowns(), 3);
+    QCOMPARE(LiveCells(), before);
+    // One line of 100 MB is one line: the wrong count.
+    const SeenMessage seen = Load(QByteArray(100 << 20, '5'));
+    QCOMPARE(seen.text, QString::fromUtf8("Nieprawidłowa ilość danych w pliku"));
+    QCOMPARE(LiveCells(), before);
   }
 
   void cancelledDialogChangesNothing() {
