@@ -36,6 +36,9 @@ class TStringGrid : public QTableView {
   int RowCount() const;
   void SetRowCount(int count);
 
+  // How many non-empty texts are stored, inside the size or not.
+  size_t StoredTexts() const;
+
   // Many SetCell calls between these two are shown with one refresh at the end.
   void BeginUpdate();
   void EndUpdate();
@@ -45,12 +48,27 @@ class TStringGrid : public QTableView {
   void SetSelectedBlock(int left, int top, int right, int bottom);
   int CurrentCol() const;  // -1 when there is no current cell
   int CurrentRow() const;
+  int AnchorCol() const;  // the corner of the selected block opposite the current cell
+  int AnchorRow() const;
 
  signals:
   // The keyboard focus passed from the grid (or its editor) to a control outside it.
   void Exited();
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
  private:
+  void SetCurrent(const QModelIndex& index);
+  void ExtendTo(const QModelIndex& index);
+  void CommitAndCloseEditor();
+  void OnFocusChanged(QWidget* old, QWidget* now);
+
   class Impl;
   Impl* impl_;
 };

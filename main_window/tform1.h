@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIcon>
+#include <QList>
 #include <QWidget>
 #include <cstdint>
 
@@ -43,6 +45,8 @@ class TForm1 : public QWidget {
   QAction* Doschowka1;
   QAction* Zapiszwynik1;
   QAction* Wyczy1;
+  // The menus' pictures, 16 x 16: 0 load, 1 save, 2 clear, 3 copy to clipboard.
+  QList<QIcon> ImageList1;
   QPlainTextEdit* Memo1;
 
   // Event handlers.
@@ -62,7 +66,13 @@ class TForm1 : public QWidget {
   int32_t Unknowns() const { return UnknownCount; }
   Extended PivotProduct() const { return DiagonalProduct; }
 
+ protected:
+  // Keeps every control on its anchors when the client area changes size.
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void PlaceControls();
+
   Extended DiagonalProduct = 1.0L;
   int32_t UnknownCount = 0;
   bool IsNumber(const QByteArray& text);

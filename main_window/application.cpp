@@ -1,0 +1,57 @@
+#include "application.h"
+
+#include <QFile>
+#include <QIcon>
+#include <QLocale>
+#include <QMessageBox>
+
+#include "errors.h"
+#include "number_text.h"
+#include "x87.h"
+
+void ReadDecimalSeparator() {
+  SetDecimalSeparator(SeparatorFromSetting(QLocale::system().decimalPoint().toStdString()));
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // The application name, not the display name: Qt would append a display
+  // name to every window caption.
+  setApplicationName(Title());
+  setApplicationVersion(QStringLiteral("1.4.5"));
+  setDesktopFileName(QStringLiteral("org.velmora.Velmora"));
+  const QString icon = QStringLiteral(":/velmora/velmora.svg");
+  if (QFile::exists(icon)) setWindowIcon(QIcon(icon));
+  ReadDecimalSeparator();
+  x87::SetControlWord(x87::kExtendedNearest);
+}
+
+QString TApplication::Title() { return QStringLiteral("Velmora"); }
+
+void TApplication::ShowException(const std::string& message) {
+  QWidget* owner = activeModalWidget() ? activeModalWidget() : activeWindow();
+  QMessageBox box(QMessageBox::Critical, Title(), QString::fromStdString(message), QMessageBox::Ok, owner);
+  box.exec();
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const EAbort&) {
+  } catch (const EOverflow& e) {
+    x87::ClearFlags();
+    x87::SetControlWord(x87::kExtendedNearest);
+    ShowException(WithFullStop(e.Message()));
+  } catch (const Exception& e) {
+    ShowException(WithFullStop(e.Message()));
+  } catch (const std::exception& e) {
+    ShowException(WithFullStop(e.what()));
+  } catch (...) {
+    ShowException(std::string());
+  }
+  return false;
+}
+
+bool TApplication::event(QEvent* event) {
+  if (event->type() == QEvent::LocaleChange) ReadDecimalSeparator();
+  return QApplication::event(event);
+}

@@ -1,0 +1,37 @@
+// TApplication: the application object. It carries the title "Velmora", the
+// version and the icon, reads the decimal separator from the regional
+// settings, and is the event loop's last line for errors: an exception that
+// escapes the handling of an event is shown here and the program goes on.
+//
+//   EAbort                 dropped without a word
+//   Exception              a modal box captioned "Velmora" with the message,
+//                          full stop added by WithFullStop(), the error icon
+//                          and one OK button; after EOverflow the x87 control
+//                          word is put back to extended precision, nearest
+//   other std::exception   shown the same way with its what() text
+//   anything else          shown the same way with an empty text
+// Nothing else is reset: the windows and their data stay as they were.
+#pragma once
+
+#include <QApplication>
+#include <string>
+
+class TApplication : public QApplication {
+  Q_OBJECT
+ public:
+  TApplication(int& argc, char** argv);
+
+  bool notify(QObject* receiver, QEvent* event) override;
+
+  // The title: the caption of the error box, and the name the desktop shows.
+  static QString Title();
+
+  // The error box of the event loop, for `message` as it is (no full stop added).
+  static void ShowException(const std::string& message);
+
+ protected:
+  bool event(QEvent* event) override;
+};
+
+// Takes the decimal separator from the system's regional settings.
+void ReadDecimalSeparator();

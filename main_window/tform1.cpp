@@ -1,0 +1,333 @@
+// The main window: its controls and their layout, the anchors, the grid
+// sizing and clearing, leaving the grid, About and Close.
+#include "tform1.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+#include <algorithm>
+
+#include "number_text.h"
+#include "string_grid.h"
+#include "tform2.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// The client area as designed; the anchors measure from it.
+constexpr int kDesignedWidth = 536;
+constexpr int kDesignedHeight = 322;
+
+// "MS Sans Serif" and "Arial" stand-in: Liberation Sans has Arial's metrics.
+constexpr char kFontFamily[] = "Liberation Sans";
+constexpr int kWindowFontPixels = 11;
+constexpr int kHeadingFontPixels = 19;
+
+struct Box {
+  int left, top, width, height;
+};
+constexpr Box kGrid{8, 40, 345, 265};
+constexpr Box kLabel1{384, 40, 98, 13};
+constexpr Box kLabel2{488, 40, 3, 13};
+constexpr Box kLabel4{392, 144, 100, 13};
+constexpr Box kLabel5{80, 8, 381, 22};
+constexpr Box kSpeedButton1{432, 96, 41, 41};
+constexpr Box kSpeedButton2{480, 96, 42, 42};
+constexpr Box kButton1{360, 96, 65, 41};
+constexpr Box kScrollBar1{384, 64, 121, 16};
+constexpr Box kMemo1{359, 163, 163, 142};
+
+constexpr int kMinUnknowns = 2;
+constexpr int kMaxUnknowns = 1000;
+
+// The scroll bar for n, moved by the keys as the user expects: Left, Up and
+// Page Up take 1 off, Right, Down and Page Down add 1 (Qt's own scroll bar
+// turns the horizontal arrows round).
+class UnknownsScrollBar : public QScrollBar {
+ public:
+  using QScrollBar::QScrollBar;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    switch (event->key()) {
+      case Qt::Key_Left:
+      case Qt::Key_Up:
+        triggerAction(SliderSingleStepSub);
+        break;
+      case Qt::Key_Right:
+      case Qt::Key_Down:
+        triggerAction(SliderSingleStepAdd);
+        break;
+      case Qt::Key_PageUp:
+        triggerAction(SliderPageStepSub);
+        break;
+      case Qt::Key_PageDown:
+        triggerAction(SliderPageStepAdd);
+        break;
+      default:
+        QScrollBar::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+  }
+};
+
+// A picture from the program's resources; a null icon while it is missing.
+QIcon Picture(const char* path) {
+  const QString name = QString::fromLatin1(path);
+  return QFile::exists(name) ? QIcon(name) : QIcon();
+}
+
+QFont WindowFont(int pixels, bool bold) {
+  QFont font(QString::fromLatin1(kFontFamily));
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  return font;
+}
+
+QByteArray Text(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+
+QByteArray HeaderText(int col) { return "x(" + Text(FormatInteger(col)) + ')'; }
+QByteArray LabelText(int row) { return '(' + Text(FormatInteger(row)) + ')'; }
+
+// A label at its designed place, sized to its text.
+QLabel* MakeLabel(QWidget* parent, const QString& text, const Box& box) {
+  auto* label = new QLabel(text, parent);
+  label->move(box.left, box.top);
+  label->adjustSize();
+  return label;
+}
+
+QToolButton* MakeSpeedButton(QWidget* parent, const char* glyph, const QString& hint, const Box& box) {
+  auto* button = new QToolButton(parent);
+  button->setGeometry(box.left, box.top, box.width, box.height);
+  button->setIcon(Picture(glyph));
+  button->setIconSize(QSize(32, 32));
+  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  button->setAutoRaise(false);  // drawn like a push button, not flat
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setToolTip(hint);
+  return button;
+}
+
+QFileDialog* MakeFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
+  auto* dialog = new QFileDialog(parent);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAcceptMode(mode);
+  // Neither dialog insists that the file exist, nor asks before overwriting.
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setOption(QFileDialog::DontConfirmOverwrite);
+  dialog->setNameFilters({QString::fromUtf8("Pliki tekstowe (*.txt)"), QString::fromUtf8("Wszystkie pliki (*.*)")});
+  dialog->setDefaultSuffix(QStringLiteral("txt"));
+  return dialog;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  setWindowTitle(QStringLiteral("Velmora - metoda Gaussa v1.4.5"));
+  setFont(WindowFont(kWindowFontPixels, false));
+  setBackgroundRole(QPalette::Button);
+  setAutoFillBackground(true);
+
+  // Controls, in the order the form creates them (which is also the order
+  // they stack in).
+  Label1 = MakeLabel(this, QString::fromUtf8("Ilość niewiadomych :"), kLabel1);
+  Label2 = MakeLabel(this, QString(), kLabel2);
+  Label4 = MakeLabel(this, QString::fromUtf8("Wyniki Obliczen :"), kLabel4);
+  Label4->setFont(WindowFont(kWindowFontPixels, true));
+  Label4->adjustSize();
+
+  // The heading keeps its designed box; its centre is what the anchors move.
+  Label5 = new QLabel(QString::fromUtf8("Velmora "), this);
+  Label5->setFont(WindowFont(kHeadingFontPixels, true));
+  Label5->setGeometry(kLabel5.left, kLabel5.top, kLabel5.width, kLabel5.height);
+  Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  QPalette navy = Label5->palette();
+  navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
+  Label5->setPalette(navy);
+
+  SpeedButton1 = MakeSpeedButton(this, ":/velmora/glyphs/info.png", QString::fromUtf8("Informacje o programie"),
+                                 kSpeedButton1);
+  SpeedButton2 = MakeSpeedButton(this, ":/velmora/glyphs/close.png", QString::fromUtf8("Zamyka program"),
+                                 kSpeedButton2);
+
+  // The grid is built at its design size, 11 x 10, with (1, 1) current;
+  // FormCreate sizes it for the scroll bar's position.
+  StringGrid1 = new TStringGrid(this);
+  StringGrid1->setGeometry(kGrid.left, kGrid.top, kGrid.width, kGrid.height);
+  StringGrid1->SetColCount(11);
+  StringGrid1->SetRowCount(10);
+  StringGrid1->SetSelectedBlock(1, 1, 1, 1);
+
+  Button1 = new QPushButton(QString::fromUtf8("Oblicz"), this);
+  Button1->setGeometry(kButton1.left, kButton1.top, kButton1.width, kButton1.height);
+  Button1->setAutoDefault(false);
+  Button1->setDefault(false);
+
+  // Position 2 is set before the change notification is connected, so the
+  // sizing runs first from FormCreate.
+  ScrollBar1 = new UnknownsScrollBar(Qt::Horizontal, this);
+  ScrollBar1->setGeometry(kScrollBar1.left, kScrollBar1.top, kScrollBar1.width, kScrollBar1.height);
+  ScrollBar1->setRange(kMinUnknowns, kMaxUnknowns);
+  ScrollBar1->setValue(kMinUnknowns);
+  ScrollBar1->setSingleStep(1);
+  ScrollBar1->setPageStep(1);
+  ScrollBar1->setTracking(true);  // every position of a drag resizes the grid
+  ScrollBar1->setFocusPolicy(Qt::StrongFocus);
+
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setGeometry(kMemo1.left, kMemo1.top, kMemo1.width, kMemo1.height);
+  Memo1->setReadOnly(true);
+  Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setTabChangesFocus(true);
+
+  setTabOrder(StringGrid1, Button1);
+  setTabOrder(Button1, ScrollBar1);
+  setTabOrder(ScrollBar1, Memo1);
+
+  // Non-visual components.
+  OpenDialog1 = MakeFileDialog(this, QFileDialog::AcceptOpen);
+  SaveDialog1 = MakeFileDialog(this, QFileDialog::AcceptSave);
+  ImageList1 = {Picture(":/velmora/menu/load.png"), Picture(":/velmora/menu/save.png"),
+                Picture(":/velmora/menu/clear.png"), Picture(":/velmora/menu/copy.png")};
+
+  PopupMenu1 = new QMenu(this);
+  Wczytajdanedoukadurwna1 = PopupMenu1->addAction(ImageList1[0], QString::fromUtf8("Wczytaj dane do układu równań"));
+  Zapiszdaneukadurwna1 = PopupMenu1->addAction(ImageList1[1], QString::fromUtf8("Zapisz dane układu równań"));
+  Wyczy1 = PopupMenu1->addAction(ImageList1[2], QString::fromUtf8("Wyczyść"));
+  PopupMenu2 = new QMenu(this);
+  Doschowka1 = PopupMenu2->addAction(ImageList1[3], QString::fromUtf8("Do schowka"));
+  Zapiszwynik1 = PopupMenu2->addAction(ImageList1[1], QString::fromUtf8("Zapisz wynik"));
+
+  // Each menu opens on a right click over its control (the grid's fixed row
+  // and column included).
+  auto popupOver = [this](QMenu* menu, QAbstractScrollArea* area) {
+    area->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(area, &QWidget::customContextMenuRequested, this,
+            [menu, area](const QPoint& pos) { menu->popup(area->viewport()->mapToGlobal(pos)); });
+  };
+  popupOver(PopupMenu1, StringGrid1);
+  popupOver(PopupMenu1, StringGrid1->horizontalHeader());
+  popupOver(PopupMenu1, StringGrid1->verticalHeader());
+  popupOver(PopupMenu2, Memo1);
+
+  // Events to handlers; each handler gets its control as the sender.
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
+  connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] { ScrollBar1Change(ScrollBar1); });
+  connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(SpeedButton1); });
+  connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(SpeedButton2); });
+  connect(StringGrid1, &TStringGrid::Exited, this, [this] { StringGrid1Exit(StringGrid1); });
+  connect(Wczytajdanedoukadurwna1, &QAction::triggered, this,
+          [this] { Wczytajdanedoukadurwna1Click(Wczytajdanedoukadurwna1); });
+  connect(Zapiszdaneukadurwna1, &QAction::triggered, this,
+          [this] { Zapiszdaneukadurwna1Click(Zapiszdaneukadurwna1); });
+  connect(Wyczy1, &QAction::triggered, this, [this] { Wyczy1Click(Wyczy1); });
+  connect(Doschowka1, &QAction::triggered, this, [this] { Doschowka1Click(Doschowka1); });
+  connect(Zapiszwynik1, &QAction::triggered, this, [this] { Zapiszwynik1Click(Zapiszwynik1); });
+
+  // Client area 536 x 322, centred on the screen; the grid takes the focus
+  // when the window is first activated.
+  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(kDesignedWidth, kDesignedHeight),
+                                  screen()->availableGeometry()));
+  PlaceControls();
+  StringGrid1->setFocus();
+
+  FormCreate(this);
+}
+
+TForm1::~TForm1() {
+  if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::FormCreate(QObject* Sender) {
+  ScrollBar1Change(Sender);
+  DiagonalProduct = 1.0L;
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceControls();
+}
+
+// The anchors, for a client area of W x H: the grid stretches with the window;
+// the controls anchored top and right keep their distance from the right
+// edge; the heading keeps its centre at the same fraction of the width.
+void TForm1::PlaceControls() {
+  const int w = width();
+  const int dw = w - kDesignedWidth;
+  const int dh = height() - kDesignedHeight;
+  StringGrid1->setGeometry(kGrid.left, kGrid.top, std::max(0, kGrid.width + dw), std::max(0, kGrid.height + dh));
+
+  const std::pair<QWidget*, const Box*> topRight[] = {
+      {Label1, &kLabel1},   {Label2, &kLabel2},       {Label4, &kLabel4},       {SpeedButton1, &kSpeedButton1},
+      {Button1, &kButton1}, {SpeedButton2, &kSpeedButton2}, {ScrollBar1, &kScrollBar1}, {Memo1, &kMemo1}};
+  for (const auto& [control, box] : topRight) control->move(box->left + dw, box->top);
+
+  // c = designed left + half the designed width, rounded down (270); the new
+  // left is c * W / 536 rounded to nearest, less half the width.
+  const int centre = kLabel5.left + kLabel5.width / 2;
+  const int newCentre = (2 * centre * w + kDesignedWidth) / (2 * kDesignedWidth);
+  Label5->move(newCentre - Label5->width() / 2, kLabel5.top);
+}
+
+void TForm1::ScrollBar1Change(QObject*) {
+  const int p = ScrollBar1->value();
+  StringGrid1->SetColCount(p + 2);
+  StringGrid1->SetRowCount(p + 1);
+  UnknownCount = p;
+  Label2->setText(QString::fromStdString(FormatInteger(p)));
+  Label2->adjustSize();
+
+  // Only the label cells are written, headers before "=", so an old "=" inside
+  // the new size gives way to its x(...) header. Data cells stay as they are.
+  StringGrid1->BeginUpdate();
+  for (int i = 1; i <= p; ++i) {
+    StringGrid1->SetCell(i, 0, HeaderText(i));
+    StringGrid1->SetCell(0, i, LabelText(i));
+  }
+  StringGrid1->SetCell(p + 1, 0, QByteArrayLiteral("="));
+  StringGrid1->EndUpdate();
+}
+
+void TForm1::Wyczy1Click(QObject*) {
+  // Each equation row loses every stored text, hidden columns included, and
+  // gets its label back; row 0 and the rows beyond n stay as they are.
+  StringGrid1->BeginUpdate();
+  for (int r = 1; r <= UnknownCount; ++r) {
+    StringGrid1->ClearRow(r);
+    StringGrid1->SetCell(r, 0, HeaderText(r));
+    StringGrid1->SetCell(0, r, LabelText(r));
+  }
+  StringGrid1->EndUpdate();
+}
+
+void TForm1::StringGrid1Exit(QObject*) { StringGrid1->SetSelectedBlock(-1, -1, -1, -1); }
+
+void TForm1::SpeedButton1Click(QObject*) {
+  // A fresh About window for every display, destroyed when it closes.
+  struct Destroy {
+    ~Destroy() {
+      delete Form2;
+      Form2 = nullptr;
+    }
+  } destroy;
+  Form2 = new TForm2(this);
+  Form2->exec();
+}
+
+void TForm1::SpeedButton2Click(QObject*) { close(); }

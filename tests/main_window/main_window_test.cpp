@@ -1,0 +1,553 @@
+// The main window as the user meets it: the state right after start, the
+// layout and its anchors, the grid across changes of n, Clear, leaving and
+// re-entering the grid, About and Close, and the event loop's error display.
+// Runs under TApplication, the program's own application object.
+#include <QAbstractItemModelTester>
+#include <QFileDialog>
+#include <QLocale>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <map>
+#include <new>
+
+#include "application.h"
+#include "errors.h"
+#include "number_text.h"
+#include "string_grid.h"
+#include "tform1.h"
+#include "tform2.h"
+#include "x87.h"
+
+namespace {
+
+QWidget* Focus() { return QApplication::focusWidget(); }
+
+void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QVERIFY(Focus());
+  QTest::keyClick(Focus(), static_cast<Qt::Key>(key), modifiers);
+}
+
+// Types each character into whatever has the focus by then: the first one
+// may open the cell editor, which takes the rest.
+void Type(const char* text) {
+  for (const char* c = text; *c; ++c) QTest::keyClick(Focus(), *c);
+}
+
+// Runs `answer` on the next modal widget that opens, once. The watch ends by
+// itself after it has answered; delete it to end it earlier.
+QPointer<QTimer> WhenModalOpens(std::function<void(QWidget*)> answer) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      answer(modal);
+    }
+  });
+  timer->start();
+  return timer;
+}
+
+struct SeenBox {
+  int boxes = 0;
+  QString text, caption;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  int buttons = 0;
+};
+
+QRect Geometry(const QWidget* w) { return w->geometry(); }
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+  TForm1* form = nullptr;
+
+  QByteArray Cell(int col, int row) const { return form->StringGrid1->Cell(col, row); }
+
+  // Every data cell of rows 1..n, columns 1..n+1 gets "r,c".
+  void FillLiveCells(int n) {
+    for (int r = 1; r <= n; ++r)
+      for (int c = 1; c <= n + 1; ++c) form->StringGrid1->SetCell(c, r, QByteArray::number(r) + ',' + QByteArray::number(c));
+  }
+
+  void CheckLabels(int n) {
+    QCOMPARE(form->StringGrid1->ColCount(), n + 2);
+    QCOMPARE(form->StringGrid1->RowCount(), n + 1);
+    QCOMPARE(form->Unknowns(), n);
+    QCOMPARE(form->Label2->text(), QString::number(n));
+    QCOMPARE(Cell(0, 0), QByteArray());
+    for (int i = 1; i <= n; ++i) {
+      QCOMPARE(Cell(i, 0), "x(" + QByteArray::number(i) + ")");
+      QCOMPARE(Cell(0, i), "(" + QByteArray::number(i) + ")");
+    }
+    QCOMPARE(Cell(n + 1, 0), QByteArray("="));
+  }
+
+ private slots:
+  void init() {
+    form = new TForm1;
+    Form1 = form;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+  }
+  void cleanup() {
+    delete form;
+    form = nullptr;
+  }
+
+  void startState() {
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QString("Velmora"));
+    QCOMPARE(QCoreApplication::applicationVersion(), QString("1.4.5"));
+    QCOMPARE(QGuiApplication::desktopFileName(), QString("org.velmora.Velmora"));
+    QCOMPARE(form->windowTitle(), QString("Velmora - metoda Gaussa v1.4.5"));
+    QCOMPARE(form->size(), QSize(536, 322));
+    const QPoint offCentre = form->geometry().center() - form->screen()->availableGeometry().center();
+    QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QString("off by %1, %2").arg(offCentre.x()).arg(offCentre.y())));
+
+    QCOMPARE(Focus(), form->StringGrid1);
+    CheckLabels(2);
+    QCOMPARE(form->StringGrid1->StoredTexts(), size_t(5));  // labels only, every data cell empty
+    QCOMPARE(QPoint(form->StringGrid1->CurrentCol(), form->StringGrid1->CurrentRow()), QPoint(1, 1));
+    QCOMPARE(form->ScrollBar1->value(), 2);
+    QCOMPARE(form->ScrollBar1->minimum(), 2);
+    QCOMPARE(form->ScrollBar1->maximum(), 1000);
+    QCOMPARE(form->ScrollBar1->singleStep(), 1);
+    QCOMPARE(form->ScrollBar1->pageStep(), 1);
+    QVERIFY(form->ScrollBar1->hasTracking());
+    QCOMPARE(form->Memo1->toPlainText(), QString());
+    QVERIFY(form->Memo1->isReadOnly());
+    QCOMPARE(form->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QVERIFY(SameBits(form->PivotProduct(), 1.0L));
+
+    QCOMPARE(form->Label1->text(), QString::fromUtf8("Ilość niewiadomych :"));
+    QCOMPARE(form->Label4->text(), QString::fromUtf8("Wyniki Obliczen :"));
+    QCOMPARE(form->Label5->text(), QString::fromUtf8("Velmora "));
+    QCOMPARE(form->Button1->text(), QString::fromUtf8("Oblicz"));
+    QCOMPARE(form->SpeedButton1->toolTip(), QString::fromUtf8("Informacje o programie"));
+    QCOMPARE(form->SpeedButton2->toolTip(), QString::fromUtf8("Zamyka program"));
+    QCOMPARE(form->SpeedButton1->iconSize(), QSize(32, 32));
+    QCOMPARE(form->SpeedButton1->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(form->font().family(), QString("Liberation Sans"));
+    QCOMPARE(QFontInfo(form->font()).family(), QString("Liberation Sans"));  // installed, not substituted
+    QCOMPARE(form->font().pixelSize(), 11);
+    QVERIFY(form->Label4->font().bold());
+    QCOMPARE(form->Label5->font().pixelSize(), 19);
+    QVERIFY(form->Label5->font().bold());
+    QCOMPARE(form->Label5->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+
+    const QList<QAction*> menu1 = form->PopupMenu1->actions();
+    const QList<QAction*> menu2 = form->PopupMenu2->actions();
+    QCOMPARE(menu1, (QList<QAction*>{form->Wczytajdanedoukadurwna1, form->Zapiszdaneukadurwna1, form->Wyczy1}));
+    QCOMPARE(menu2, (QList<QAction*>{form->Doschowka1, form->Zapiszwynik1}));
+    QCOMPARE(form->Wczytajdanedoukadurwna1->text(), QString::fromUtf8("Wczytaj dane do układu równań"));
+    QCOMPARE(form->Zapiszdaneukadurwna1->text(), QString::fromUtf8("Zapisz dane układu równań"));
+    QCOMPARE(form->Wyczy1->text(), QString::fromUtf8("Wyczyść"));
+    QCOMPARE(form->Doschowka1->text(), QString::fromUtf8("Do schowka"));
+    QCOMPARE(form->Zapiszwynik1->text(), QString::fromUtf8("Zapisz wynik"));
+    QCOMPARE(form->ImageList1.size(), 4);
+
+    for (QFileDialog* dialog : {form->OpenDialog1, form->SaveDialog1}) {
+      QCOMPARE(dialog->nameFilters(),
+               (QStringList{QString::fromUtf8("Pliki tekstowe (*.txt)"), QString::fromUtf8("Wszystkie pliki (*.*)")}));
+      QCOMPARE(dialog->defaultSuffix(), QString("txt"));
+      QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+      QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+      QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
+    }
+    QCOMPARE(form->OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(form->SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
+
+    // A picture of the window as it starts, for a look by eye.
+    QVERIFY(form->grab().save("main_window_start.png"));
+  }
+
+  // The tab order runs grid, Oblicz, scroll bar, result list and round; Tab
+  // inside the grid moves between cells instead.
+  void tabOrder() {
+    form->Button1->setFocus();
+    Press(Qt::Key_Tab);
+    QCOMPARE(Focus(), form->ScrollBar1);
+    Press(Qt::Key_Tab);
+    QCOMPARE(Focus(), form->Memo1);
+    Press(Qt::Key_Tab);
+    QCOMPARE(Focus(), form->StringGrid1);
+    Press(Qt::Key_Tab);
+    QCOMPARE(Focus(), form->StringGrid1);
+  }
+
+  // At the designed size every control is where the form puts it. Labels size
+  // themselves to their text from their designed corner: nothing is cut off.
+  void designedLayout_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("box");
+    QTest::newRow("StringGrid1") << "StringGrid1" << QRect(8, 40, 345, 265);
+    QTest::newRow("Button1") << "Button1" << QRect(360, 96, 65, 41);
+    QTest::newRow("ScrollBar1") << "ScrollBar1" << QRect(384, 64, 121, 16);
+    QTest::newRow("Memo1") << "Memo1" << QRect(359, 163, 163, 142);
+    QTest::newRow("SpeedButton1") << "SpeedButton1" << QRect(432, 96, 41, 41);
+    QTest::newRow("SpeedButton2") << "SpeedButton2" << QRect(480, 96, 42, 42);
+    QTest::newRow("Label5") << "Label5" << QRect(80, 8, 381, 22);
+    QTest::newRow("Label1") << "Label1" << QRect(384, 40, -1, 13);
+    QTest::newRow("Label2") << "Label2" << QRect(488, 40, -1, 13);
+    QTest::newRow("Label4") << "Label4" << QRect(392, 144, -1, 13);
+  }
+  void designedLayout() {
+    QFETCH(QString, control);
+    QFETCH(QRect, box);
+    const std::map<QString, QWidget*> controls = {
+        {"StringGrid1", form->StringGrid1}, {"Button1", form->Button1},           {"ScrollBar1", form->ScrollBar1},
+        {"Memo1", form->Memo1},             {"SpeedButton1", form->SpeedButton1}, {"SpeedButton2", form->SpeedButton2},
+        {"Label1", form->Label1},           {"Label2", form->Label2},             {"Label4", form->Label4},
+        {"Label5", form->Label5}};
+    QWidget* w = controls.at(control);
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      const QSize text = label->fontMetrics().size(0, label->text());
+      QVERIFY2(label->width() >= text.width() && label->height() >= text.height(), "label text cut off");
+    }
+    if (box.width() < 0) {
+      QCOMPARE(w->pos(), box.topLeft());
+      QCOMPARE(w->height(), box.height());
+    } else {
+      QCOMPARE(Geometry(w), box);
+    }
+  }
+
+  // After a resize to W x H: the grid stretches (margins 183 right, 17
+  // bottom), the top-right group keeps its distance from the right edge, and
+  // the heading's centre stays at 270/536 of the width.
+  void anchorsFollowTheSize_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("label5Left");
+    QTest::newRow("designed") << QSize(536, 322) << 80;
+    QTest::newRow("wider by 100") << QSize(636, 322) << 130;    // 270 * 636 / 536 = 320.4
+    QTest::newRow("taller by 100") << QSize(536, 422) << 80;
+    QTest::newRow("narrower") << QSize(500, 300) << 62;         // 251.9 rounds up
+    QTest::newRow("half rounds up") << QSize(268 * 3, 500) << 215;  // 405 exactly
+    QTest::newRow("large") << QSize(1024, 700) << 326;          // 515.8
+  }
+  void anchorsFollowTheSize() {
+    QFETCH(QSize, size);
+    QFETCH(int, label5Left);
+    const QSize designed(536, 322);
+    const QSize label1 = form->Label1->size();
+    form->resize(size);
+    QTRY_COMPARE(form->size(), size);
+    const int dw = size.width() - designed.width();
+    const int dh = size.height() - designed.height();
+    QCOMPARE(Geometry(form->StringGrid1), QRect(8, 40, 345 + dw, 265 + dh));
+    QCOMPARE(Geometry(form->Button1), QRect(360 + dw, 96, 65, 41));
+    QCOMPARE(Geometry(form->ScrollBar1), QRect(384 + dw, 64, 121, 16));
+    QCOMPARE(Geometry(form->Memo1), QRect(359 + dw, 163, 163, 142));
+    QCOMPARE(Geometry(form->SpeedButton1), QRect(432 + dw, 96, 41, 41));
+    QCOMPARE(Geometry(form->SpeedButton2), QRect(480 + dw, 96, 42, 42));
+    QCOMPARE(form->Label1->pos(), QPoint(384 + dw, 40));
+    QCOMPARE(form->Label1->size(), label1);
+    QCOMPARE(form->Label2->pos(), QPoint(488 + dw, 40));
+    QCOMPARE(form->Label4->pos(), QPoint(392 + dw, 144));
+    QCOMPARE(Geometry(form->Label5), QRect(label5Left, 8, 381, 22));
+  }
+
+  void maximisedStartFillsTheScreen() {
+    TForm1 big;
+    big.showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(&big));
+    QTRY_VERIFY(big.width() > 536);
+    QCOMPARE(Geometry(big.StringGrid1), QRect(8, 40, big.width() - 191, big.height() - 57));
+    QCOMPARE(big.Memo1->x(), big.width() - 177);
+  }
+
+  // Data typed at n = 5 survives a trip to 3 and back, unchanged; at 3 the
+  // right-hand-side column shows what were the coefficients of x(4).
+  void dataSurvivesFiveThreeFive() {
+    form->ScrollBar1->setValue(5);
+    FillLiveCells(5);
+    const size_t stored = form->StringGrid1->StoredTexts();
+    form->ScrollBar1->setValue(3);
+    CheckLabels(3);
+    QCOMPARE(form->StringGrid1->model()->data(form->StringGrid1->model()->index(0, 3)).toByteArray(), QByteArray("1,4"));
+    QCOMPARE(Cell(6, 1), QByteArray("1,6"));  // out of view, still stored
+    form->ScrollBar1->setValue(5);
+    CheckLabels(5);
+    for (int r = 1; r <= 5; ++r)
+      for (int c = 1; c <= 6; ++c) QCOMPARE(Cell(c, r), QByteArray::number(r) + ',' + QByteArray::number(c));
+    QCOMPARE(form->StringGrid1->StoredTexts(), stored);
+  }
+
+  // Right-hand sides typed at n = 3 (column 4) become coefficients of x(4) at
+  // n = 5, and the new "=" column 6 shows what it held: nothing.
+  void rightHandSidesBecomeCoefficientsThreeFive() {
+    form->ScrollBar1->setValue(3);
+    FillLiveCells(3);
+    form->ScrollBar1->setValue(5);
+    CheckLabels(5);
+    QCOMPARE(Cell(4, 0), QByteArray("x(4)"));  // the old "=" gave way
+    for (int r = 1; r <= 3; ++r) {
+      QCOMPARE(Cell(4, r), QByteArray::number(r) + ",4");
+      QCOMPARE(Cell(6, r), QByteArray());
+    }
+  }
+
+  // Running the sizing again changes nothing.
+  void sizingTwiceIsSizingOnce() {
+    form->ScrollBar1->setValue(7);
+    FillLiveCells(7);
+    const size_t stored = form->StringGrid1->StoredTexts();
+    form->ScrollBar1Change(form->ScrollBar1);
+    CheckLabels(7);
+    QCOMPARE(form->StringGrid1->StoredTexts(), stored);
+  }
+
+  // Positions are clamped into 2..1000 and only a real change runs the sizing.
+  void scrollBarChangesOnlyOnRealChange_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("sizings");
+    QTest::newRow("assign 2 at 2") << 2 << "=2" << 2 << 0;
+    QTest::newRow("assign 1 at 2") << 2 << "=1" << 2 << 0;
+    QTest::newRow("assign 1 at 5") << 5 << "=1" << 2 << 1;
+    QTest::newRow("assign 1001") << 5 << "=1001" << 1000 << 1;
+    QTest::newRow("Right arrow") << 5 << "Right" << 6 << 1;
+    QTest::newRow("Page Down") << 5 << "PageDown" << 6 << 1;
+    QTest::newRow("Page Up") << 5 << "PageUp" << 4 << 1;
+    QTest::newRow("Home") << 5 << "Home" << 2 << 1;
+    QTest::newRow("End") << 5 << "End" << 1000 << 1;
+    QTest::newRow("Left") << 5 << "Left" << 4 << 1;
+    QTest::newRow("Down") << 5 << "Down" << 6 << 1;
+    QTest::newRow("Left at 2") << 2 << "Left" << 2 << 0;
+  }
+  void scrollBarChangesOnlyOnRealChange() {
+    QFETCH(int, start);
+    QFETCH(QString, action);
+    QFETCH(int, position);
+    QFETCH(int, sizings);
+    form->ScrollBar1->setValue(start);
+    QSignalSpy changes(form->ScrollBar1, &QScrollBar::valueChanged);
+    if (action.startsWith('=')) {
+      form->ScrollBar1->setValue(action.mid(1).toInt());
+    } else {
+      const std::map<QString, Qt::Key> keys = {{"Right", Qt::Key_Right}, {"Left", Qt::Key_Left},
+                                               {"PageDown", Qt::Key_PageDown}, {"PageUp", Qt::Key_PageUp},
+                                               {"Home", Qt::Key_Home}, {"End", Qt::Key_End}, {"Down", Qt::Key_Down}};
+      form->ScrollBar1->setFocus();
+      QTest::keyClick(form->ScrollBar1, keys.at(action));
+    }
+    QCOMPARE(form->ScrollBar1->value(), position);
+    QCOMPARE(changes.count(), sizings);
+    CheckLabels(position);
+  }
+
+  // During a drag the grid and Label2 follow every position; the release adds
+  // nothing.
+  void thumbDragSizesAsItGoes() {
+    QSignalSpy changes(form->ScrollBar1, &QScrollBar::valueChanged);
+    form->ScrollBar1->setSliderDown(true);
+    for (int p : {3, 50, 1000, 400}) {
+      form->ScrollBar1->setSliderPosition(p);
+      CheckLabels(p);
+    }
+    form->ScrollBar1->setSliderDown(false);
+    QCOMPARE(changes.count(), 4);
+    CheckLabels(400);
+  }
+
+  void thousandUnknowns() {
+    form->ScrollBar1->setValue(1000);
+    QCOMPARE(form->StringGrid1->ColCount(), 1002);
+    QCOMPARE(form->StringGrid1->RowCount(), 1001);
+    QCOMPARE(Cell(1000, 0), QByteArray("x(1000)"));
+    QCOMPARE(Cell(1001, 0), QByteArray("="));
+    QCOMPARE(Cell(0, 1000), QByteArray("(1000)"));
+    QCOMPARE(form->Label2->text(), QString("1000"));
+  }
+
+  // Clear at n = 3 after data at n = 5 empties rows 1..3 at every column, the
+  // hidden 5 and 6 included, keeps labels, headers and size, and leaves rows 4
+  // and 5 alone.
+  void clearReachesHiddenColumns() {
+    form->ScrollBar1->setValue(5);
+    FillLiveCells(5);
+    form->StringGrid1->SetCell(40, 2, "far");
+    form->ScrollBar1->setValue(3);
+    form->Wyczy1->trigger();
+    CheckLabels(3);
+    QCOMPARE(Cell(5, 0), QByteArray("x(5)"));
+    QCOMPARE(Cell(6, 0), QByteArray("="));
+    for (int r = 1; r <= 3; ++r)
+      for (int c = 1; c <= 40; ++c) QCOMPARE(Cell(c, r), QByteArray());
+    form->ScrollBar1->setValue(5);
+    for (int r = 4; r <= 5; ++r)
+      for (int c = 1; c <= 6; ++c) QCOMPARE(Cell(c, r), QByteArray::number(r) + ',' + QByteArray::number(c));
+    QCOMPARE(form->StringGrid1->StoredTexts(), size_t(11 + 2 * 6));  // labels, rows 4 and 5
+  }
+
+  // Typing into a cell and clicking into the result list keeps the text in
+  // that cell and drops the grid's selection. Coming back by keyboard, the
+  // first typed character lands on (1, 1).
+  void leavingAndReenteringTheGrid() {
+    QAbstractItemModelTester tester(form->StringGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    TStringGrid* grid = form->StringGrid1;
+    grid->SetCell(1, 1, "old");
+    grid->SetSelectedBlock(2, 2, 2, 2);
+    Type("12.5");
+    QVERIFY(grid->isAncestorOf(Focus()));  // the editor is open
+    QTest::mouseClick(form->Memo1->viewport(), Qt::LeftButton);
+    QCOMPARE(Focus(), form->Memo1);
+    QCOMPARE(Cell(2, 2), QByteArray("12.5"));
+    QCOMPARE(grid->CurrentCol(), -1);
+    QCOMPARE(grid->CurrentRow(), -1);
+    QVERIFY(!grid->selectionModel()->hasSelection());
+
+    form->Button1->setFocus();
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(Focus(), grid);
+    QCOMPARE(grid->CurrentCol(), -1);  // still nothing current until a key
+    Type("7");
+    QCOMPARE(QPoint(grid->CurrentCol(), grid->CurrentRow()), QPoint(1, 1));
+    Press(Qt::Key_Return);
+    QTRY_COMPARE(Cell(1, 1), QByteArray("7"));
+
+    // Shift+Tab as the first key lands on the last cell.
+    form->Button1->setFocus();
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QPoint(grid->CurrentCol(), grid->CurrentRow()), QPoint(3, 2));
+  }
+
+  // An exception out of a handler is shown in the box captioned "Velmora",
+  // with a full stop after a final character above '.'; EAbort shows
+  // nothing. The window and its data stay, and the program goes on.
+  void handlerErrorIsShownAndTheProgramGoesOn_data() {
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("text");  // null: no box at all
+    QTest::newRow("overflow") << "overflow" << "Floating point overflow.";
+    QTest::newRow("file error") << "open" << "Cannot open file \"/no/such.txt\". No such file or directory.";
+    QTest::newRow("ends in a parenthesis") << "paren" << "Bad value (x)";
+    QTest::newRow("ends in an exclamation mark") << "bang" << "Stop!";
+    QTest::newRow("ends in a full stop") << "stop" << "Done.";
+    QTest::newRow("empty message") << "empty" << "";
+    QTest::newRow("out of memory") << "bad_alloc" << "std::bad_alloc.";
+    QTest::newRow("silent abort") << "abort" << QString();
+  }
+  void handlerErrorIsShownAndTheProgramGoesOn() {
+    QFETCH(QString, error);
+    QFETCH(QString, text);
+    QVERIFY(qobject_cast<TApplication*>(qApp));
+    auto* trigger = new QPushButton("throw", form);
+    trigger->setGeometry(0, 0, 40, 20);
+    trigger->show();
+    connect(trigger, &QPushButton::clicked, form, [error] {
+      if (error == "overflow") throw EOverflow();
+      if (error == "open") throw EFOpenError("Cannot open file \"/no/such.txt\". No such file or directory");
+      if (error == "paren") throw Exception("Bad value (x)");
+      if (error == "bang") throw Exception("Stop!");
+      if (error == "stop") throw Exception("Done.");
+      if (error == "empty") throw Exception("");
+      if (error == "bad_alloc") throw std::bad_alloc();
+      throw EAbort();
+    });
+    form->ScrollBar1->setValue(3);
+    form->StringGrid1->SetCell(2, 2, "5");
+    form->Memo1->setPlainText("x[1] = 1");
+    // A computation could leave another precision behind; the display puts
+    // the extended, nearest control word back after a floating-point error.
+    x87::SetControlWord(0x027F);
+
+    SeenBox seen;
+    QPointer<QTimer> watch = WhenModalOpens([&seen](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box);
+      ++seen.boxes;
+      seen.text = box->text();
+      seen.caption = box->windowTitle();
+      seen.icon = box->icon();
+      seen.buttons = static_cast<int>(box->buttons().size());
+      box->accept();
+    });
+    QTest::mouseClick(trigger, Qt::LeftButton);
+    QTest::qWait(50);
+    if (text.isNull()) {
+      QCOMPARE(seen.boxes, 0);
+      QVERIFY(!QApplication::activeModalWidget());
+      delete watch;
+    } else {
+      QTRY_COMPARE(seen.boxes, 1);
+      QCOMPARE(seen.text, text);
+      QCOMPARE(seen.caption, QString("Velmora"));
+      QCOMPARE(seen.icon, QMessageBox::Critical);
+      QCOMPARE(seen.buttons, 1);
+    }
+    if (error == "overflow") QCOMPARE(x87::ControlWord(), x87::kExtendedNearest);
+    x87::SetControlWord(x87::kExtendedNearest);
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->Unknowns(), 3);
+    QCOMPARE(Cell(2, 2), QByteArray("5"));
+    QCOMPARE(form->Memo1->toPlainText(), QString("x[1] = 1"));
+    // And the program still answers.
+    form->ScrollBar1->setValue(4);
+    CheckLabels(4);
+  }
+
+  // Each About display builds a new window, shows it modally and destroys it.
+  void aboutWindowIsBuiltForEachDisplay() {
+    for (int display = 0; display < 2; ++display) {
+      QPointer<QWidget> shown;
+      WhenModalOpens([&shown](QWidget* modal) {
+        shown = modal;
+        QCOMPARE(modal, static_cast<QWidget*>(Form2));
+        modal->close();
+      });
+      QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
+      QTRY_VERIFY(Form2 == nullptr);
+      QVERIFY(shown.isNull());  // built, then destroyed
+      QVERIFY(form->isVisible());
+    }
+  }
+
+  // Close ends at once: nothing is asked, whatever the grid and list hold.
+  void closeButtonClosesTheWindow() {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    form->StringGrid1->SetCell(1, 1, "3");
+    form->Memo1->setPlainText("x[1] = 1");
+    QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!form->isVisible());
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+  }
+
+  // The decimal separator comes from the regional settings at start (a run
+  // under a Polish locale is registered as a test of its own) and is read
+  // again when they change.
+  void decimalSeparatorFollowsTheLocale() {
+    const char expected = QLocale::system().decimalPoint() == "," ? ',' : '.';
+    if (qgetenv("LC_ALL").startsWith("pl_PL")) QCOMPARE(expected, ',');
+    QCOMPARE(DecimalSeparator(), expected);
+    SetDecimalSeparator(expected == ',' ? '.' : ',');
+    QEvent changed(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(qApp, &changed);
+    QCOMPARE(DecimalSeparator(), expected);
+  }
+};
+
+int main(int argc, char** argv) {
+  TApplication app(argc, argv);
+  MainWindowTest test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "main_window_test.moc"
