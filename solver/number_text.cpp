@@ -25,6 +25,14 @@ constexpr Extended kPow10[kExactPowers + 1] = {
     1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
     1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
 
+// Up to 10^22 they are exact as doubles too, and an x87 division or
+// multiplication takes a double straight from memory, with no separate 80-bit
+// load.
+constexpr int kExactDoublePowers = 22;
+constexpr double kPow10Double[kExactDoublePowers + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // More significant digits than any halfway point between two Extended reals
 // has (about 11,500 for the smallest subnormals). Digits beyond these are
 // folded into one sticky digit, which keeps the rounding exact and the cost of
@@ -70,6 +78,107 @@ bool ExactValue(const Mantissa& m, size_t f, size_t l, int64_t pointExp, bool ne
   return true;
 }
 
+// The value of d x 10^e10 for d < 10^19 (exact as an integer) and |e10| <=
+// 27 (10^|e10| exact too): one rounded operation. Both operations run, one of
+// them by 1 (exact), so nothing branches on the form of the text; the sign
+// goes on the integer (rounding to nearest is symmetric).
+inline Extended ShortValue(uint64_t digits, int64_t e10, bool negative) {
+  Extended v;
+  if (digits == 0) {
+    v = 0.0L;
+    if (negative) v = -v;  // "-0" is negative zero
+  } else if (digits < (uint64_t{1} << 63)) {
+    const int64_t flip = -static_cast<int64_t>(negative);
+    v = static_cast<Extended>((static_cast<int64_t>(digits) ^ flip) - flip);
+  } else {
+    v = static_cast<Extended>(digits);
+    if (negative) v = -v;
+  }
+  const int64_t down = e10 < 0 ? -e10 : 0, up = e10 > 0 ? e10 : 0;
+  if (down <= kExactDoublePowers && up <= kExactDoublePowers) return v / kPow10Double[down] * kPow10Double[up];
+  return v / kPow10[down] * kPow10[up];
+}
+
+// The value of a mantissa with more than 19 digits: on its significant digits
+// d[f..l], short again once the zeros around them are gone, or exact.
+// exactOnly skips the short form, for the check that it agrees.
+__attribute__((noinline)) bool LongValue(const Mantissa& m, int exponent, bool negative, bool exactOnly,
+                                         Extended& value) {
+  const size_t size = m.Size();
+  size_t f = 0;
+  while (f < size && m.At(f) == '0') ++f;
+  if (f == size) {
+    value = negative ? -0.0L : 0.0L;
+    return true;
+  }
+  size_t l = size - 1;
+  while (m.At(l) == '0') --l;
+  const int64_t e10 = static_cast<int64_t>(m.intDigits.size()) - static_cast<int64_t>(l) - 1 + exponent;
+  if (!exactOnly && l - f < 19 && e10 >= -kExactPowers && e10 <= kExactPowers) {
+    uint64_t digits = 0;
+    for (size_t k = f; k <= l; ++k) digits = digits * 10 + static_cast<uint64_t>(m.At(k) - '0');
+    value = ShortValue(digits, e10, negative);
+    return true;
+  }
+  const int64_t pointExp = static_cast<int64_t>(m.intDigits.size()) - static_cast<int64_t>(f) + exponent;
+  return ExactValue(m, f, l, pointExp, negative, value);
+}
+
+// The grammar and the value of the text [p, end); ok tells whether the text
+// is a number. The value comes back in a register, not through memory: an
+// 80-bit store and reload costs more than the conversion itself. kExactOnly
+// sends every value through the exact conversion.
+template <bool kExactOnly = false>
+Extended Parse(const char* p, const char* const end, bool& ok) {
+  ok = false;
+  // Step 1: the grammar, in one pass that also gathers the mantissa's digits
+  // into an integer (it wraps past 19 digits, and is then not used). The
+  // optional parts (sign, separator, exponent mark and sign) are taken without
+  // branches: which of them a text has is as good as random, and a
+  // mispredicted branch costs as much as the rest of a short number.
+  auto at = [&](char c) { return p != end && *p == c; };
+  auto gather = [&](uint64_t& digits) {
+    const char* const from = p;
+    for (; p != end && IsDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    return std::string_view(from, static_cast<size_t>(p - from));
+  };
+  while (at(' ')) ++p;
+  const bool negative = at('-');
+  p += negative | at('+');
+  uint64_t digits = 0;
+  Mantissa m{gather(digits), {}};
+  const bool hasSeparator = at(g_separator);
+  p += hasSeparator;
+  m.fracDigits = gather(digits);
+  if (m.intDigits.empty() && !hasSeparator) return 0.0L;
+  int exponent = 0;
+  if (p != end) {  // most texts end with their mantissa
+    const bool hasExponent = p != end && (*p | 0x20) == 'e';  // 'E' or 'e', and nothing else
+    p += hasExponent;
+    const bool expNegative = hasExponent & at('-');
+    p += expNegative | (hasExponent & at('+'));
+    // Reading stops once the exponent reaches 500; a digit left over fails.
+    // Without an exponent mark the loop stops at once: p is at no digit.
+    while (p != end && IsDigit(*p) && exponent < 500) exponent = exponent * 10 + (*p++ - '0');
+    if (expNegative) exponent = -exponent;
+    while (at(' ')) ++p;
+    if (p != end) return 0.0L;
+  }
+
+  // Step 2: the value is digits x 10^e10, in one rounded operation when the
+  // mantissa has at most 19 digits and |e10| <= 27; otherwise the long way.
+  const int64_t e10 = static_cast<int64_t>(exponent) - static_cast<int64_t>(m.fracDigits.size());
+  if (!kExactOnly && m.Size() <= 19 && e10 >= -kExactPowers && e10 <= kExactPowers) {
+    ok = true;
+    return ShortValue(digits, e10, negative);
+  }
+  Extended value = 0.0L;
+  ok = LongValue(m, exponent, negative, kExactOnly, value);
+  return value;
+}
+
+inline Extended Parse(std::string_view text, bool& ok) { return Parse(text.data(), text.data() + text.size(), ok); }
+
 }  // namespace
 
 char DecimalSeparator() { return g_separator; }
@@ -82,73 +191,32 @@ char SeparatorFromSetting(std::string_view setting) {
   return '.';
 }
 
-bool TryParseNumber(std::string_view t, Extended& value) {
-  const size_t len = t.size();
-  size_t i = 0;
+bool TryParseNumber(std::string_view text, Extended& value) {
+  bool ok;
+  const Extended v = Parse(text, ok);
+  if (ok) value = v;
+  return ok;
+}
 
-  // Step 1: the grammar.
-  while (i < len && t[i] == ' ') ++i;
-  bool negative = false;
-  if (i < len && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-  const size_t intBegin = i;
-  while (i < len && IsDigit(t[i])) ++i;
-  Mantissa m{t.substr(intBegin, i - intBegin), {}};
-  bool hasSeparator = false;
-  if (i < len && t[i] == g_separator) {
-    hasSeparator = true;
-    const size_t fracBegin = ++i;
-    while (i < len && IsDigit(t[i])) ++i;
-    m.fracDigits = t.substr(fracBegin, i - fracBegin);
-  }
-  if (m.intDigits.empty() && !hasSeparator) return false;
-  int exponent = 0;
-  if (i < len && (t[i] == 'E' || t[i] == 'e')) {
-    ++i;
-    bool expNegative = false;
-    if (i < len && (t[i] == '+' || t[i] == '-')) expNegative = t[i++] == '-';
-    // Reading stops once the exponent reaches 500; a digit left over fails.
-    while (i < len && IsDigit(t[i]) && exponent < 500) exponent = exponent * 10 + (t[i++] - '0');
-    if (expNegative) exponent = -exponent;
-  }
-  while (i < len && t[i] == ' ') ++i;
-  if (i != len) return false;
-
-  // Step 2: the significant digits d[f..l].
-  const size_t size = m.Size();
-  size_t f = 0;
-  while (f < size && m.At(f) == '0') ++f;
-  if (f == size) {
-    value = negative ? -0.0L : 0.0L;
-    return true;
-  }
-  size_t l = size - 1;
-  while (m.At(l) == '0') --l;
-
-  // Step 3: the value is d[f..l] x 10^e10. With at most 19 digits the integer
-  // is exact, and so is 10^|e10| up to 27: one rounded operation gives the
-  // correctly rounded result.
-  const int64_t e10 = static_cast<int64_t>(m.intDigits.size()) - static_cast<int64_t>(l) - 1 + exponent;
-  if (l - f < 19 && e10 >= -kExactPowers && e10 <= kExactPowers) {
-    uint64_t digits = 0;
-    for (size_t k = f; k <= l; ++k) digits = digits * 10 + static_cast<uint64_t>(m.At(k) - '0');
-    Extended v = static_cast<Extended>(digits);
-    v = e10 >= 0 ? v * kPow10[e10] : v / kPow10[-e10];
-    value = negative ? -v : v;
-    return true;
-  }
-  const int64_t pointExp = static_cast<int64_t>(m.intDigits.size()) - static_cast<int64_t>(f) + exponent;
-  return ExactValue(m, f, l, pointExp, negative, value);
+bool TryParseNumberExact(std::string_view text, Extended& value) {
+  bool ok;
+  const Extended v = Parse<true>(text.data(), text.data() + text.size(), ok);
+  if (ok) value = v;
+  return ok;
 }
 
 Extended ParseNumber(std::string_view text) {
-  Extended value;
-  if (!TryParseNumber(text, value))
+  bool ok;
+  const Extended value = Parse(text, ok);
+  if (!ok)
     throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
   return value;
 }
 
 bool TakeNumber(std::string_view text, Extended& value) {
-  if (!TryParseNumber(text, value)) {
+  bool ok;
+  value = Parse(text, ok);
+  if (!ok) {
     value = 0.0L;
     return false;
   }
@@ -158,8 +226,12 @@ bool TakeNumber(std::string_view text, Extended& value) {
 }
 
 bool IsNumber(std::string_view text) {
-  Extended value;
-  return TakeNumber(text, value);
+  bool ok;
+  const Extended value = Parse(text, ok);
+  if (!ok) return false;
+  // The value must fit a double, as the program's numbers always have.
+  if (fabsl(value) >= pivot::kBeyondDouble) throw EOverflow();
+  return true;
 }
 
 std::string FormatNumber(Extended value) {

@@ -35,6 +35,12 @@ Extended ParseNumber(std::string_view text);
 // ParseNumber without the exception: false for a text it would reject.
 bool TryParseNumber(std::string_view text, Extended& value);
 
+// TryParseNumber with every value taken through the exact conversion, never
+// through the one-operation shortcut that short numbers take (at most 19
+// significant digits and a power of ten within 10^27, both exact in a 64-bit
+// significand). The two must agree bit for bit; tests check that they do.
+bool TryParseNumberExact(std::string_view text, Extended& value);
+
 // Whether the text is a number. Fails with EOverflow for a number whose
 // rounding to a double would exceed the largest finite double ("1e309").
 bool IsNumber(std::string_view text);

@@ -1,50 +1,29 @@
 #include "solve_system.h"
 
-#include <utility>
+#include <atomic>
 
+#include "elimination.h"
 #include "errors.h"
-#include "pivot.h"
 #include "x87.h"
 
 namespace {
 
-// Step 1 of a pivot position: the row from k down with the greatest magnitude.
-int ChoosePivotRow(int n, Extended** a, int k) {
-  int best = k;
-  pivot::Magnitude bestMagnitude = pivot::Of(a[k][k]);
-  for (int j = k + 1; j < n; ++j) {
-    const pivot::Magnitude m = pivot::Of(a[j][k]);
-    if (pivot::Greater(m, bestMagnitude)) {
-      best = j;
-      bestMagnitude = m;
-    }
-  }
-  return best;
-}
+std::atomic<int> g_threads{0};
 
 }  // namespace
+
+void SetSolveThreads(int count) { g_threads.store(count > 0 ? count : 0, std::memory_order_relaxed); }
 
 SolveOutcome SolveSystem(int n, Extended** a, Extended* solution, Extended& product,
                          const DeliverUnknown& deliver) {
   x87::Scope environment;
 
-  // Forward elimination.
-  for (int k = 0; k < n; ++k) {
-    const int p = ChoosePivotRow(n, a, k);
-    if (p != k) {
-      for (int c = 0; c <= n; ++c) std::swap(a[k][c], a[p][c]);
-    }
-    const Extended pivotValue = a[k][k];
-    for (int j = k + 1; j < n; ++j) {
-      Extended* row = a[j];
-      if (row[k] == 0.0L) continue;
-      // Every entry is divided by a[j][k] on its own, not multiplied by one
-      // precomputed factor: the roundings are part of the result. Columns run
-      // from n down so a[j][k] stays the divisor until it is replaced last.
-      for (int m = n; m >= k; --m) row[m] = ((row[m] / row[k]) * pivotValue) - a[k][m];
-    }
-    if (x87::OverflowRaised()) throw EOverflow();
-  }
+  // Forward elimination: blocked and threaded, the plain loops' results bit
+  // for bit (see elimination.h). An overflow anywhere ends the solve before
+  // anything is delivered.
+  const int forced = g_threads.load(std::memory_order_relaxed);
+  if (!elimination::Eliminate(n, a, forced > 0 ? forced : elimination::AutomaticThreads(n)))
+    throw EOverflow();
 
   // The diagonal product. Whether the system is singular is decided by the
   // diagonal entries themselves: the product of rescaled pivots overflows or

@@ -48,3 +48,11 @@ using DeliverUnknown = std::function<void(int unknown, Extended value)>;
 
 SolveOutcome SolveSystem(int n, Extended** a, Extended* solution, Extended& product,
                          const DeliverUnknown& deliver);
+
+// The elimination may spread its work over a few threads of its own, started
+// for the call and finished before it returns or throws; they touch nothing but
+// the matrix. The results are the same bit for bit whatever their number.
+// count > 0 uses exactly that many threads (the caller's included) for every
+// system from now on; 0, the default, uses one per available core for large
+// systems and the caller's thread alone for small ones.
+void SetSolveThreads(int count);

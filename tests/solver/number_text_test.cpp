@@ -198,8 +198,13 @@ TEST(SeparatorFromSetting, SingleAsciiCharacterOnly) {
   EXPECT_EQ(SeparatorFromSetting("\xd9\xab"), '.');  // U+066B, Arabic decimal separator
 }
 
-// Random texts in the grammar's alphabet: the fast path and the exact path must
-// both give glibc's correctly rounded value, and malformed texts must fail.
+// Random texts in the grammar's alphabet. Short numbers (at most 19
+// significant digits, a power of ten within 10^27) take a one-operation
+// shortcut; every value must have the same bits as the exact conversion of
+// the same text and as glibc's correctly rounded strtold, and malformed texts
+// must fail. Half the texts are free-form, half sit around the shortcut's
+// limits (17 to 21 digits, powers of ten near 10^22, 10^27 and beyond), where
+// an off-by-one in its conditions would show.
 TEST(ParseNumber, RandomTextsMatchCorrectlyRoundedReference) {
 #ifdef VELMORA_LONG_TESTS
   const int count = 5'000'000;
@@ -208,28 +213,61 @@ TEST(ParseNumber, RandomTextsMatchCorrectlyRoundedReference) {
 #endif
   std::mt19937_64 gen(42);
   auto pick = [&](int n) { return static_cast<int>(gen() % static_cast<uint64_t>(n)); };
+  auto digits = [&](std::string& to, int n) {
+    for (int i = 0; i < n; ++i) to += static_cast<char>('0' + pick(10));
+  };
   for (int t = 0; t < count; ++t) {
     std::string text, reference;
-    if (pick(3) == 0) text += '-';
-    const int intDigits = pick(4) == 0 ? pick(40) : pick(12);
-    const int fracDigits = pick(3) == 0 ? 0 : pick(pick(4) == 0 ? 40 : 12);
-    for (int i = 0; i < intDigits; ++i) text += static_cast<char>('0' + pick(10));
-    if (fracDigits > 0 || intDigits == 0) text += '.';
-    for (int i = 0; i < fracDigits; ++i) text += static_cast<char>('0' + pick(10));
-    reference = text;
-    if (reference == "." || reference == "-.") reference += "0";
-    if (pick(2) == 0) {
-      const int e = pick(2) == 0 ? pick(60) - 30 : pick(9999) - 4999;
-      text += 'e' + std::to_string(e);
-      reference += 'e' + std::to_string(e);
+    if (t % 2 == 0) {
+      // Free form.
+      if (pick(3) == 0) text += '-';
+      const int intDigits = pick(4) == 0 ? pick(40) : pick(12);
+      const int fracDigits = pick(3) == 0 ? 0 : pick(pick(4) == 0 ? 40 : 12);
+      digits(text, intDigits);
+      if (fracDigits > 0 || intDigits == 0) text += '.';
+      digits(text, fracDigits);
+      reference = text;
+      if (reference == "." || reference == "-.") reference += "0";
+      if (pick(2) == 0) {
+        const int e = pick(2) == 0 ? pick(60) - 30 : pick(9999) - 4999;
+        text += 'e' + std::to_string(e);
+        reference += 'e' + std::to_string(e);
+      }
+    } else {
+      // Around the shortcut's limits, with the spaces, signs and zeros the
+      // grammar allows around the digits.
+      const int lead = pick(4) == 0 ? pick(3) : 0;
+      text.append(static_cast<size_t>(lead), ' ');
+      const int sign = pick(3);
+      if (sign == 1) text += '-';
+      if (sign == 2) text += '+';
+      if (sign == 1) reference += '-';
+      std::string mantissa(static_cast<size_t>(pick(4) == 0 ? pick(3) : 0), '0');
+      const int significant = 15 + pick(7);
+      const int intDigits = pick(significant + 1);
+      mantissa += static_cast<char>('1' + pick(9));
+      digits(mantissa, intDigits - 1);
+      mantissa += '.';
+      digits(mantissa, significant - intDigits);
+      if (pick(3) == 0) mantissa.append(static_cast<size_t>(pick(4)), '0');
+      const int fracDigits = static_cast<int>(mantissa.size() - mantissa.find('.') - 1);
+      const int e10 = pick(66) - 33;  // the power of ten the integer of all digits takes
+      const int exponent = e10 + fracDigits;
+      const std::string e = (pick(2) ? "e" : "E") + std::string(exponent >= 0 && pick(2) ? "+" : "") +
+                            std::to_string(exponent);
+      text += mantissa + e;
+      reference += mantissa + "e" + std::to_string(exponent);
+      text.append(static_cast<size_t>(pick(4) == 0 ? pick(3) : 0), ' ');
     }
-    Extended value;
+    Extended value, exact;
     const bool ok = TryParseNumber(text, value);
+    ASSERT_EQ(TryParseNumberExact(text, exact), ok) << text;
     const Extended expected = Reference(reference);
     if (std::isinf(expected)) {
       EXPECT_FALSE(ok) << text;
     } else {
       ASSERT_TRUE(ok) << text;
+      ASSERT_TRUE(SameBits(value, exact)) << text << " -> " << Hex(value) << " exact " << Hex(exact);
       ASSERT_TRUE(SameBits(value, expected)) << text << " -> " << Hex(value) << " expected " << Hex(expected);
     }
   }

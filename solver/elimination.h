@@ -1,0 +1,43 @@
+// Forward elimination of an augmented matrix, blocked and spread over threads,
+// giving the results of the plain loops bit for bit (the order of operations
+// is the one SolveSystem's header states).
+//
+// The matrix is taken in panels of kPanel columns. A panel is factored first:
+// its columns are brought up to date one at a time (each one through the
+// panel's earlier steps), the pivot is chosen and the rows are exchanged
+// within the panel's columns and those to its left. Each eliminated row keeps
+// its divisor for step k where the plain loops would overwrite it, in a[j][k];
+// the divisors thereby travel with their rows on every exchange. Then the
+// columns right of the panel receive the panel's exchanges and all its steps
+// at once, element by element: an element stays in an x87 register through
+// every step, so it gets the same divisions, multiplications and subtractions
+// in the same order as in the plain loops, only without a trip to memory
+// between steps. Those columns are independent of each other and are shared
+// out among the threads with no synchronisation inside the panel. Last, the
+// panel's divisors are replaced by what step k leaves there:
+// ((d / d) * a[k][k]) - a[k][k].
+//
+// Within a trailing column the pivot rows are updated first, top down: row
+// k0+i's entry after its own i steps is the subtrahend of step k0+i for every
+// row below it.
+#pragma once
+
+#include "extended.h"
+
+namespace elimination {
+
+// Columns per panel. At most 64: a row's active steps form a 64-bit mask.
+inline constexpr int kPanel = 32;
+
+// Rows 0..n-1, columns 0..n of a, in place, with up to `threads` threads
+// (the caller's included). Expects the extended, round-to-nearest x87
+// environment with exceptions masked and the overflow flag clear. Returns
+// false when a result left the extended range: the matrix is then partly
+// reduced and the caller's overflow flag may be raised.
+bool Eliminate(int n, Extended** a, int threads);
+
+// The number of threads worth using for n unknowns: one per available core
+// (at most 8) for large systems, one for small ones.
+int AutomaticThreads(int n);
+
+}  // namespace elimination
