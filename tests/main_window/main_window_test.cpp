@@ -3,7 +3,9 @@
 // re-entering the grid, About and Close, and the event loop's error display.
 // Runs under TApplication, the program's own application object.
 #include <QAbstractItemModelTester>
+#include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLocale>
 #include <QLabel>
 #include <QMenu>
@@ -132,6 +134,7 @@ class MainWindowTest : public QObject {
     QVERIFY(form->Memo1->isReadOnly());
     QCOMPARE(form->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
     QVERIFY(SameBits(form->PivotProduct(), 1.0L));
+    QCOMPARE(x87::ControlWord(), x87::kExtendedNearest);
 
     QCOMPARE(form->Label1->text(), QString::fromUtf8("Ilość niewiadomych :"));
     QCOMPARE(form->Label4->text(), QString::fromUtf8("Wyniki Obliczen :"));
@@ -173,6 +176,32 @@ class MainWindowTest : public QObject {
 
     // A picture of the window as it starts, for a look by eye.
     QVERIFY(form->grab().save("main_window_start.png"));
+  }
+
+  // A right click opens the grid's menu over the cells and over the header
+  // row and label column, and the result list's menu over the list; the
+  // current cell stays where it was.
+  void popupMenusOpenOverTheirControls_data() {
+    QTest::addColumn<QString>("over");
+    QTest::newRow("grid cells") << "cells";
+    QTest::newRow("grid header row") << "header";
+    QTest::newRow("grid label column") << "labels";
+    QTest::newRow("result list") << "memo";
+  }
+  void popupMenusOpenOverTheirControls() {
+    QFETCH(QString, over);
+    TStringGrid* grid = form->StringGrid1;
+    QWidget* target = over == "cells"    ? grid->viewport()
+                      : over == "header" ? grid->horizontalHeader()->viewport()
+                      : over == "labels" ? grid->verticalHeader()->viewport()
+                                         : form->Memo1->viewport();
+    QMenu* menu = over == "memo" ? form->PopupMenu2 : form->PopupMenu1;
+    const QPoint pos(40, 10);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, pos, target->mapToGlobal(pos));
+    QApplication::sendEvent(target, &click);
+    QTRY_VERIFY(menu->isVisible());
+    menu->close();
+    QCOMPARE(QPoint(grid->CurrentCol(), grid->CurrentRow()), QPoint(1, 1));
   }
 
   // The tab order runs grid, Oblicz, scroll bar, result list and round; Tab

@@ -1,0 +1,145 @@
+// velmora-grid-bench: the coefficient grid under load, in the real main window
+// on Qt's offscreen platform.
+//
+//   1. Sizing: the scroll bar dragged over 2 .. 1000 and back, every position
+//      handled and painted as during a thumb drag; time per position.
+//   2. Bulk writes: a 300-unknown grid written with one refresh at the end
+//      (BeginUpdate/EndUpdate) against a refresh per cell, back to back.
+//   3. Full grid: 1002 x 1001 cells of short numbers written, then the view
+//      scrolled to the far corner and painted; resident memory of the whole
+//      process before and after, which must stay under 150 MB.
+//
+// Each time is the best of several runs; the spread is (worst - best) / best.
+// Every written cell is read back. Exit status 1 when a cell differs or the
+// memory limit is passed.
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "string_grid.h"
+#include "tform1.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Timing {
+  double best = 0, spread = 0;
+};
+
+Timing Measure(int runs, const std::function<void()>& work) {
+  std::vector<double> seconds;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = Clock::now();
+    work();
+    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  const auto [lo, hi] = std::minmax_element(seconds.begin(), seconds.end());
+  return {*lo, (*hi - *lo) / *lo};
+}
+
+// Resident and peak resident memory of this process, in MB.
+std::pair<double, double> ResidentMb() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  double rss = 0, peak = 0;
+  while (status >> key) {
+    if (key == "VmRSS:") status >> rss;
+    if (key == "VmHWM:") status >> peak;
+  }
+  return {rss / 1024, peak / 1024};
+}
+
+QByteArray ShortNumber(int col, int row) { return QByteArray::number((row * 7 + col * 13) % 2000 - 1000) + ".25"; }
+
+bool CheckCells(TStringGrid* grid, int n) {
+  for (int r = 1; r <= n; ++r)
+    for (int c = 1; c <= n + 1; ++c)
+      if (grid->Cell(c, r) != ShortNumber(c, r)) {
+        std::printf("cell (%d, %d) reads \"%s\"\n", c, r, grid->Cell(c, r).constData());
+        return false;
+      }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  bool ok = true;
+  const auto [startRss, startPeak] = ResidentMb();
+
+  TForm1 form;
+  form.show();
+  if (!QTest::qWaitForWindowExposed(&form)) return 1;
+  TStringGrid* grid = form.StringGrid1;
+
+  // 1. Sizing over the whole range, painted at every position.
+  const Timing sweep = Measure(3, [&] {
+    for (int p = 2; p <= 1000; ++p) {
+      form.ScrollBar1->setValue(p);
+      QCoreApplication::processEvents();
+    }
+    for (int p = 999; p >= 2; --p) {
+      form.ScrollBar1->setValue(p);
+      QCoreApplication::processEvents();
+    }
+  });
+  std::printf("sizing 2..1000..2: %.3f ms per position (spread %.0f%%)\n", sweep.best / 1997 * 1e3,
+              sweep.spread * 100);
+
+  // 2. One refresh against a refresh per cell.
+  constexpr int kBulk = 300;
+  form.ScrollBar1->setValue(kBulk);
+  auto fill = [&](bool batched) {
+    if (batched) grid->BeginUpdate();
+    for (int r = 1; r <= kBulk; ++r)
+      for (int c = 1; c <= kBulk + 1; ++c) grid->SetCell(c, r, ShortNumber(c, r));
+    if (batched) grid->EndUpdate();
+    QCoreApplication::processEvents();
+  };
+  const Timing perCell = Measure(3, [&] { fill(false); });
+  const Timing batched = Measure(3, [&] { fill(true); });
+  ok = CheckCells(grid, kBulk) && ok;
+  std::printf("%d cells: one refresh %.1f ms (spread %.0f%%), refresh per cell %.1f ms (spread %.0f%%), ratio %.1f\n",
+              kBulk * (kBulk + 1), batched.best * 1e3, batched.spread * 100, perCell.best * 1e3,
+              perCell.spread * 100, perCell.best / batched.best);
+
+  // 3. The full grid, then a paint at the far corner.
+  form.ScrollBar1->setValue(1000);
+  const Timing full = Measure(1, [&] {
+    grid->BeginUpdate();
+    for (int r = 1; r <= 1000; ++r)
+      for (int c = 1; c <= 1001; ++c) grid->SetCell(c, r, ShortNumber(c, r));
+    grid->EndUpdate();
+    QCoreApplication::processEvents();
+  });
+  ok = CheckCells(grid, 1000) && ok;
+  const Timing corner = Measure(5, [&] {
+    grid->scrollToBottom();
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    grid->viewport()->repaint();
+    grid->scrollToTop();
+    grid->horizontalScrollBar()->setValue(0);
+    grid->viewport()->repaint();
+  });
+  const auto [rss, peak] = ResidentMb();
+  std::printf("full grid 1002 x 1001: written in %.0f ms, %zu texts; corner and back painted in %.1f ms (spread %.0f%%)\n",
+              full.best * 1e3, grid->StoredTexts(), corner.best * 1e3, corner.spread * 100);
+  std::printf("resident: %.1f MB at start, %.1f MB with the full grid, peak %.1f MB (limit 150)\n", startRss, rss, peak);
+  (void)startPeak;
+  if (peak >= 150) {
+    std::printf("memory limit passed\n");
+    ok = false;
+  }
+  return ok ? 0 : 1;
+}
