@@ -348,6 +348,11 @@ void TStringGrid::CommitAndCloseEditor() {
 }
 
 void TStringGrid::keyPressEvent(QKeyEvent* event) {
+  // The block is only ever spanned from the anchor; there is no select-all.
+  if (event->matches(QKeySequence::SelectAll)) {
+    event->ignore();
+    return;
+  }
   const int key = event->key();
   const Qt::KeyboardModifiers modifiers = event->modifiers();
   const bool typed = !event->text().isEmpty() && event->text().front().isPrint() &&

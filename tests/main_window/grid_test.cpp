@@ -301,6 +301,8 @@ class GridTest : public QObject {
     QCOMPARE(QPoint(grid->CurrentCol(), grid->CurrentRow()), QPoint(3, 3));
     QCOMPARE(QPoint(grid->AnchorCol(), grid->AnchorRow()), QPoint(2, 2));
     QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 4);
+    Press(Qt::Key_A, Qt::ControlModifier);  // no select-all: the block stays as spanned
+    QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 4);
     Press(Qt::Key_Left);  // a plain move drops the block
     QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 1);
     QCOMPARE(QPoint(grid->AnchorCol(), grid->AnchorRow()), QPoint(2, 3));

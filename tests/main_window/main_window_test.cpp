@@ -531,6 +531,27 @@ class MainWindowTest : public QObject {
     CheckLabels(4);
   }
 
+  // The same display for a real command: a number beyond the double range
+  // ends Compute with the overflow error, shown by the event loop.
+  void computeOverflowIsShownByTheLoop() {
+    form->StringGrid1->SetCell(1, 1, "1e400");
+    SeenBox seen;
+    WhenModalOpens([&seen](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box);
+      ++seen.boxes;
+      seen.text = box->text();
+      seen.caption = box->windowTitle();
+      box->accept();
+    });
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QTRY_COMPARE(seen.boxes, 1);
+    QCOMPARE(seen.text, QString("Floating point overflow."));
+    QCOMPARE(seen.caption, QString("Velmora"));
+    QCOMPARE(x87::ControlWord(), x87::kExtendedNearest);
+    QVERIFY(form->isVisible());
+  }
+
   // Each About display builds a new window, shows it modally and destroys it.
   void aboutWindowIsBuiltForEachDisplay() {
     for (int display = 0; display < 2; ++display) {
