@@ -137,12 +137,14 @@ void UpdatePanelColumn(Panel& p, int c, Extended* subtrahends) {
   }
 }
 
-// Factors the panel's columns: pivot choice, exchanges within columns 0 ..
-// k0+width-1 (the columns right of the panel take them later), and the record
-// of which steps apply to which rows. False on overflow.
+// Factors the panel's columns: pivot choice, exchanges within the panel's
+// own columns (the columns left and right of it take them later), and the
+// record of which steps apply to which rows. It touches nothing outside its
+// columns, its masks and its pivots, so it can run while the columns further
+// right still receive the previous panel's steps. False on overflow.
 bool FactorPanel(Panel& p) {
   Extended** a = p.a;
-  const int n = p.n, k0 = p.k0, end = k0 + p.width;
+  const int n = p.n, k0 = p.k0;
   std::fill(p.masks + k0, p.masks + n, StepMask{0});
   Extended subtrahends[kPanel];
   for (int c = 0; c < p.width; ++c) {
@@ -154,7 +156,7 @@ bool FactorPanel(Panel& p) {
     const int r = ChoosePivotRow(n, a, k);
     p.exchanged[c] = r;
     if (r != k) {
-      SwapRuns(a[k], a[r], static_cast<size_t>(end));
+      SwapRuns(a[k] + k0, a[r] + k0, static_cast<size_t>(p.width));
       std::swap(p.masks[k], p.masks[r]);
     }
     p.pivots[c] = a[k][k];
@@ -182,20 +184,42 @@ void FinishPanelColumns(const Panel& p) {
   }
 }
 
+// The panel's exchanges, in order, in columns 0 .. k0-1 (reduced already).
+void ExchangeLeftColumns(const Panel& p) {
+  for (int s = 0; s < p.width; ++s)
+    if (p.exchanged[s] != p.k0 + s) SwapRuns(p.a[p.k0 + s], p.a[p.exchanged[s]], static_cast<size_t>(p.k0));
+}
+
 // The panel's exchanges and steps applied to the columns right of it. The
 // columns come in groups of six (the last one possibly narrower), handed out
 // to the team a few groups at a time.
+//
+// When another panel follows, the calling thread looks ahead: it brings that
+// panel's columns (the first groups) up to date itself and factors the next
+// panel while the other threads share out the remaining groups.
 class TrailingUpdate final : public TeamJob {
  public:
-  TrailingUpdate(const Panel& p, int members, std::vector<Extended>& scratch)
+  TrailingUpdate(const Panel& p, Panel* following, int members, std::vector<Extended>& scratch)
       : p_(p),
         first_(p.k0 + p.width),
         groups_((p.n + 1 - first_ + kRowGroup - 1) / kRowGroup),
+        reserved_(following ? std::min(groups_, (following->width + kRowGroup - 1) / kRowGroup) : 0),
         members_(members),
-        scratch_(scratch) {}
+        following_(following),
+        scratch_(scratch),
+        next_(reserved_) {}
+
+  // Whether the following panel was factored without an overflow.
+  bool FollowingFactored() const { return followingFactored_; }
 
   void Work(int member) override {
     Extended* subtrahends = scratch_.data() + static_cast<size_t>(member) * kMaxChunkGroups * kGroupSubtrahends;
+    if (member == 0 && following_) {
+      for (int g = 0; g < reserved_; g += kMaxChunkGroups)
+        Update(g, std::min(g + kMaxChunkGroups, reserved_), subtrahends);
+      followingFactored_ = FactorPanel(*following_);
+      if (!followingFactored_) return;  // the solve ends; the others finish what they took
+    }
     int g = next_.load(std::memory_order_relaxed);
     while (g < groups_) {
       // Large pieces first, small ones towards the end, so the threads finish
@@ -271,9 +295,12 @@ class TrailingUpdate final : public TeamJob {
   const Panel& p_;
   const int first_;
   const int groups_;
+  const int reserved_;  // groups the caller keeps for the following panel
   const int members_;
+  Panel* const following_;
   std::vector<Extended>& scratch_;
-  std::atomic<int> next_{0};
+  std::atomic<int> next_;
+  bool followingFactored_ = true;
 };
 
 int AvailableCores() {
@@ -294,23 +321,43 @@ bool Eliminate(int n, Extended** a, int threads) {
   if (n <= 0) return true;
   WorkerTeam team(std::max(threads, 1) - 1);
   const int members = team.Size();
-  std::vector<StepMask> masks(static_cast<size_t>(n));
   std::vector<Extended> scratch(static_cast<size_t>(members) * kMaxChunkGroups * kGroupSubtrahends);
 
-  for (int k0 = 0; k0 < n; k0 += kPanel) {
-    Panel p{};
+  // Two panels are alive at a time: the one whose steps the columns right of
+  // it receive, and the following one, factored meanwhile. Each has its own
+  // masks.
+  std::vector<StepMask> masks[2] = {std::vector<StepMask>(static_cast<size_t>(n)),
+                                    std::vector<StepMask>(static_cast<size_t>(n))};
+  Panel panels[2];
+  auto start = [&](Panel& p, int k0) {
+    p = Panel{};
     p.n = n;
     p.a = a;
     p.k0 = k0;
     p.width = std::min(kPanel, n - k0);
-    p.masks = masks.data();
-    if (!FactorPanel(p)) return false;
-    TrailingUpdate update(p, members, scratch);
+    p.masks = masks[k0 / kPanel % 2].data();
+  };
+
+  start(panels[0], 0);
+  if (!FactorPanel(panels[0])) return false;
+  for (int k0 = 0;; k0 += kPanel) {
+    Panel& p = panels[k0 / kPanel % 2];
+    Panel* following = nullptr;
+    if (k0 + kPanel < n) {
+      following = &panels[(k0 / kPanel + 1) % 2];
+      start(*following, k0 + kPanel);
+    }
+    // Step 1: the panel's exchanges reach the reduced columns on its left.
+    ExchangeLeftColumns(p);
+    // Step 2: its steps reach the columns on its right, while the next panel
+    // is factored.
+    TrailingUpdate update(p, following, members, scratch);
     const bool overflowElsewhere = team.Run(update);
-    if (overflowElsewhere || x87::OverflowRaised()) return false;
+    if (overflowElsewhere || x87::OverflowRaised() || !update.FollowingFactored()) return false;
+    // Step 3: its divisors give way to what its steps leave there.
     FinishPanelColumns(p);
+    if (!following) return true;
   }
-  return true;
 }
 
 }  // namespace elimination
