@@ -280,9 +280,13 @@ class TrailingUpdate final : public TeamJob {
     // Step 3: every row below the panel through all the steps that apply to
     // it. These rows are independent of each other.
     for (int j = end; j < p_.n; ++j) {
-      // The next row's entries are fetched while this one is computed.
-      if (j + 1 < p_.n)
-        for (const Extended* x = a[j + 1] + c0; x < a[j + 1] + c1; x += 4) __builtin_prefetch(x, 1);
+      // The next row's entries and divisors are fetched while this one is
+      // computed.
+      if (j + 1 < p_.n) {
+        const Extended* next = a[j + 1];
+        for (const Extended* x = next + c0; x < next + c1; x += 4) __builtin_prefetch(x, 1);
+        for (const Extended* d = next + k0; d < next + k0 + p_.width; d += 4) __builtin_prefetch(d, 0);
+      }
       const StepMask mask = p_.masks[j];
       if (mask == 0) continue;
       const size_t count = StepList(mask, steps);
