@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "elimination.h"
 #include "errors.h"
 #include "matrix.h"
 #include "number_text.h"
@@ -152,12 +153,14 @@ void CompareBytes(const char* name, int n, const Augmented& plain, const SolveRe
 
 // Returns the speed-up at the largest size, the smallest over both matrices.
 double BenchElimination() {
-  std::printf("\n1. Elimination with back substitution: plain loops vs SolveSystem\n");
+  std::printf("\n1. Elimination with back substitution: plain loops (one thread) vs SolveSystem (%d threads)\n",
+              elimination::AutomaticThreads(1000));
   std::printf("   %-9s %5s  %-20s %-20s %8s  %s\n", "matrix", "n", "plain loops", "SolveSystem", "speed-up", "bytes");
   double worstAtLargest = 1e9;
   const int sizes[] = {250, 500, 1000};
   for (int n : sizes) {
-    const int runs = n >= 1000 ? 3 : n >= 500 ? 5 : 9;
+    // Enough runs for a quiet moment on a shared machine to show in the best.
+    const int runs = n >= 1000 ? 5 : n >= 500 ? 7 : 11;
     for (int kind = 0; kind < 2; ++kind) {
       const char* name = kind == 0 ? "dense" : "dominant";
       const Augmented original = kind == 0 ? Augmented::Random(n, 1000u + static_cast<unsigned>(n))
@@ -300,7 +303,7 @@ double BenchSolveCommand() {
 
   Timing commandTime, solveTime;
   SolveResult result;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < 5; ++run) {
     int status = 0;
     commandTime.Add(Seconds([&] { status = RunSolveCommand(file, out); }));
     if (status != 0) Fail("velmora-solve exit status " + std::to_string(status));

@@ -5,21 +5,27 @@
 // The matrix is taken in panels of kPanel columns. A panel is factored first:
 // its columns are brought up to date one at a time (each one through the
 // panel's earlier steps), the pivot is chosen and the rows are exchanged
-// within the panel's columns and those to its left. Each eliminated row keeps
-// its divisor for step k where the plain loops would overwrite it, in a[j][k];
-// the divisors thereby travel with their rows on every exchange. Then the
-// columns right of the panel receive the panel's exchanges and all its steps
-// at once, element by element: an element stays in an x87 register through
-// every step, so it gets the same divisions, multiplications and subtractions
-// in the same order as in the plain loops, only without a trip to memory
-// between steps. Those columns are independent of each other and are shared
-// out among the threads with no synchronisation inside the panel. Last, the
-// panel's divisors are replaced by what step k leaves there:
-// ((d / d) * a[k][k]) - a[k][k].
+// within the panel's columns. Each eliminated row keeps its divisor for step
+// k where the plain loops would overwrite it, in a[j][k]; the divisors thereby
+// travel with their rows on every exchange. The columns left of the panel
+// (reduced already) then take its exchanges, and the columns right of it take
+// its exchanges and all its steps at once, element by element: an element
+// stays in an x87 register through every step, so it gets the same divisions,
+// multiplications and subtractions in the same order as in the plain loops,
+// only without a trip to memory between steps. Those columns are independent
+// of each other and are shared out among the threads with no synchronisation
+// inside the panel; meanwhile the calling thread brings the next panel's
+// columns up to date and factors it. Last, the panel's divisors are replaced
+// by what step k leaves there: ((d / d) * a[k][k]) - a[k][k].
 //
-// Within a trailing column the pivot rows are updated first, top down: row
-// k0+i's entry after its own i steps is the subtrahend of step k0+i for every
-// row below it.
+// Within a column right of the panel the pivot rows are updated first, top
+// down: row k0+i's entry after its own i steps is the subtrahend of step
+// k0+i for every row below it.
+//
+// Rows whose divisor for a step is zero (either sign) skip that step, as in
+// the plain loops; each row carries a mask of the steps that apply to it.
+// Overflow is read from the x87 status flags of every thread after each
+// panel: nothing else the elimination does can raise that flag.
 #pragma once
 
 #include "extended.h"
