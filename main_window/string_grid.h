@@ -15,6 +15,20 @@
 // Selection: a current cell and an anchor; (-1, -1) for both after the focus
 // left the grid (OnExit). Tab / Shift+Tab wrap through the data cells and never
 // leave the grid. The cell editor writes back to the cell it was opened on.
+// With no current cell, the focus coming back picks none; the first key does:
+// (1, 1), or the last cell for Shift+Tab, and a typed character or Enter then
+// opens the editor. Shift with the arrow keys or a click spans the block from
+// the anchor.
+//
+// Resizing: a count set to its present value does nothing. Otherwise a current
+// cell beyond the new size moves onto the nearest cell inside and the block
+// collapses onto the current cell (an open editor closes into its cell first).
+//
+// Example (n = 2, as the window sizes it):
+//   grid.SetColCount(4); grid.SetRowCount(3);
+//   grid.SetCell(1, 0, "x(1)"); grid.SetCell(3, 1, "7");
+//   grid.SetColCount(3);   // column 3 hidden, "7" still stored
+//   grid.Cell(3, 1);       // "7"
 #pragma once
 
 #include <QByteArray>
@@ -39,12 +53,13 @@ class TStringGrid : public QTableView {
   // How many non-empty texts are stored, inside the size or not.
   size_t StoredTexts() const;
 
-  // Many SetCell calls between these two are shown with one refresh at the end.
+  // Many SetCell and ClearRow calls between these two are shown with one
+  // refresh at the end. Pairs may nest; the outermost EndUpdate refreshes.
   void BeginUpdate();
   void EndUpdate();
 
   // The anchor becomes (left, top), the current cell (right, bottom); all -1
-  // leaves the grid with no current cell.
+  // (or any corner off the data cells) leaves the grid with no current cell.
   void SetSelectedBlock(int left, int top, int right, int bottom);
   int CurrentCol() const;  // -1 when there is no current cell
   int CurrentRow() const;
