@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -18,19 +19,26 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
+#include "command_support.h"
 #include "errors.h"
 #include "string_grid.h"
 #include "tform1.h"
 
 namespace {
 
-// Runs `answer` on the next modal widget that opens, once.
-void WhenModalOpens(std::function<void(QWidget*)> answer) {
-  auto* timer = new QTimer;
+// Pending answers die with the test that made them, so none can answer a
+// later test's dialog.
+QObject* g_answers = nullptr;
+
+// Runs `answer` once on the first modal widget of type W that opens.
+template <typename W>
+void WhenModalOpens(std::function<void(W*)> answer) {
+  auto* timer = new QTimer(g_answers);
   timer->setInterval(5);
   QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
+    if (auto* modal = qobject_cast<W*>(QApplication::activeModalWidget()); modal && modal->isVisible()) {
       timer->stop();
       timer->deleteLater();
       answer(modal);
@@ -47,9 +55,7 @@ struct SeenMessage {
 
 // Accepts the next message box and records what it showed.
 void AcceptNextMessage(SeenMessage& seen) {
-  WhenModalOpens([&seen](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    if (!box) return;
+  WhenModalOpens<QMessageBox>([&seen](QMessageBox* box) {
     seen.text = box->text();
     seen.caption = box->windowTitle();
     seen.icon = box->icon();
@@ -60,16 +66,18 @@ void AcceptNextMessage(SeenMessage& seen) {
 
 // Answers the next file dialog with `path`, or cancels it when path is empty.
 void AnswerFileDialog(const QString& path, QString* offered = nullptr) {
-  WhenModalOpens([path, offered](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    if (!dialog) return;
+  WhenModalOpens<QFileDialog>([path, offered](QFileDialog* dialog) {
     if (offered) *offered = dialog->selectedFiles().value(0);
     if (path.isEmpty()) {
       dialog->reject();
       return;
     }
-    dialog->selectFile(path);
-    dialog->accept();
+    // Typed into the name field, as a user would: selectFile() leaves a
+    // focused field alone.
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(path);
+    static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
   });
 }
 
@@ -100,9 +108,10 @@ class CommandsTest : public QObject {
   Q_OBJECT
 
   TForm1* form = nullptr;
-  QTemporaryDir dir;
+  std::unique_ptr<QTemporaryDir> folder;  // a fresh one for every test
 
-  QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+  QString Path(const char* name) const { return folder->filePath(QString::fromUtf8(name)); }
+  QString FolderPath() const { return folder->path(); }
 
   // Sets n and fills the live area row by row from `cells`.
   void Fill(int n, const QList<QByteArray>& cells) {
@@ -134,13 +143,18 @@ class CommandsTest : public QObject {
 
  private slots:
   void init() {
+    g_answers = new QObject;
+    folder = std::make_unique<QTemporaryDir>();
     form = new TForm1;
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
   }
   void cleanup() {
+    delete g_answers;
+    g_answers = nullptr;
     delete form;
     form = nullptr;
+    folder.reset();
   }
 
   void computeListsUnknownsLastFirst_data() {
@@ -276,17 +290,22 @@ class CommandsTest : public QObject {
       QCOMPARE(QString::fromStdString(e.Message()),
                "Cannot open file \"" + missing + "\". No such file or directory");
     }
-    AnswerFileDialog(dir.path());
-    QVERIFY_THROWS_EXCEPTION(EFOpenError, form->Wczytajdanedoukadurwna1Click(nullptr));
+    // A folder cannot be picked in the dialog, but can be typed elsewhere.
+    try {
+      ReadWholeFile(FolderPath());
+      QFAIL("no error");
+    } catch (const EFOpenError& e) {
+      QCOMPARE(QString::fromStdString(e.Message()), "Cannot open file \"" + FolderPath() + "\". Is a directory");
+    }
   }
 
   void filesWithoutPermissionAreReportedAndKept() {
     // A folder everyone may enter, holding a file nobody may read and a
     // read-only subfolder.
-    QVERIFY(chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    QVERIFY(chmod(QFile::encodeName(FolderPath()).constData(), 0755) == 0);
     WriteFile(Path("secret.txt"), "1\n2\n3\n4\n5\n6\n");
     QVERIFY(chmod(QFile::encodeName(Path("secret.txt")).constData(), 0) == 0);
-    QVERIFY(QDir(dir.path()).mkdir("locked"));
+    QVERIFY(QDir(FolderPath()).mkdir("locked"));
     WriteFile(Path("locked/data.txt"), "old");
     QVERIFY(chmod(QFile::encodeName(Path("locked")).constData(), 0555) == 0);
     QVERIFY(chmod(QFile::encodeName(Path("locked/data.txt")).constData(), 0444) == 0);
@@ -341,7 +360,7 @@ class CommandsTest : public QObject {
     AnswerFileDialog(QString());
     form->Zapiszdaneukadurwna1Click(nullptr);
     QCOMPARE(LiveCells(), QByteArray("1|2|3|4|5|6|"));
-    QVERIFY(QDir(dir.path()).isEmpty());
+    QVERIFY(QDir(FolderPath()).isEmpty());
   }
 
   void saveThenLoadGivesTheSameCells() {
@@ -391,7 +410,7 @@ class CommandsTest : public QObject {
     signal(SIGXFSZ, oldHandler);
     QVERIFY(threw);
     QCOMPARE(ReadFile(Path("data.txt")), old);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"data.txt"});
+    QCOMPARE(QDir(FolderPath()).entryList(QDir::Files | QDir::Hidden), QStringList{"data.txt"});
   }
 
   void saveIntoAMissingFolderCannotCreate() {
