@@ -68,8 +68,9 @@ fuzz: deps
 	done
 
 bench: build
-	cmake --build $(BUILD) -j $(JOBS) --target velmora-bench
 	$(BUILD)/bench/velmora-bench
+	$(BUILD)/bench/velmora-window-bench
+	$(BUILD)/bench/velmora-grid-bench
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))

@@ -1,0 +1,146 @@
+// velmora-window-bench: the window's commands on a full 1000-unknown system,
+// through the real main window on Qt's offscreen platform.
+//
+//   load     the load command on a data file of 1,001,000 lines (the dialog is
+//            answered as soon as it opens, so its opening is included)
+//   compute  the Compute command: 1,001,000 cells read and converted, the
+//            solve, 1000 result lines
+//   solve    SolveSystem alone on the same matrix, the yardstick for compute
+//   save     the save command writing the grid back
+//
+// Each time is the best of several runs, with the spread (worst - best) / best.
+// The compute result is checked against the solve alone, line by line, and the
+// saved file against the loaded one. Exit status 1 on a mismatch.
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "alloc_array.h"
+#include "data_file.h"
+#include "number_text.h"
+#include "solve_system.h"
+#include "tform1.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Timing {
+  double best = 0, spread = 0;
+};
+
+Timing Measure(int runs, const std::function<void()>& work) {
+  std::vector<double> seconds;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = Clock::now();
+    work();
+    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  const auto [lo, hi] = std::minmax_element(seconds.begin(), seconds.end());
+  return {*lo, (*hi - *lo) / *lo};
+}
+
+void Report(const char* what, const Timing& t) {
+  std::printf("%-8s best %8.3f s   spread %5.1f %%\n", what, t.best, 100 * t.spread);
+}
+
+// Answers the next file dialog with `path` as soon as it shows.
+void AnswerFileDialog(const QString& path) {
+  auto* timer = new QTimer;
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, path] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  timer->start();
+}
+
+// The result lines of SolveSystem on the file's system, as the window lists them.
+QString SolveAlone(const QByteArray& bytes, Timing& timing) {
+  const auto lines = SplitDataLines({bytes.constData(), static_cast<size_t>(bytes.size())});
+  const int n = UnknownsForLineCount(lines.size());
+  QStringList results;
+  timing = Measure(3, [&] {
+    auto** a = static_cast<Extended**>(alloc_array(2, sizeof(Extended), n + 1, n + 2));
+    auto* x = static_cast<Extended*>(alloc_array(1, sizeof(Extended), n + 1));
+    for (size_t k = 0; k < lines.size(); ++k) TakeNumber(lines[k], a[k / (n + 1)][k % (n + 1)]);
+    Extended product = 1.0L;
+    results.clear();
+    SolveSystem(n, a, x, product, [&](int unknown, Extended v) {
+      results << QString::fromStdString("x[" + FormatInteger(unknown) + "] = " + FormatNumber(v));
+    });
+    std::free(a);
+    std::free(x);
+  });
+  return results.join('\n');
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+  const QString data = dir.filePath("system.txt"), saved = dir.filePath("saved.txt");
+
+  // A dense system with integer entries -9..9.
+  std::mt19937 gen(1000);
+  std::uniform_int_distribution<int> digit(-9, 9);
+  QByteArray bytes;
+  for (int k = 0; k < 1000 * 1001; ++k) bytes += QByteArray::number(digit(gen)) + "\r\n";
+  QFile file(data);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return 1;
+  file.close();
+
+  TForm1 form;
+  form.show();
+  QApplication::processEvents();
+
+  const Timing load = Measure(3, [&] {
+    form.ScrollBar1Change(nullptr);
+    AnswerFileDialog(data);
+    form.Wczytajdanedoukadurwna1Click(nullptr);
+  });
+  const Timing compute = Measure(3, [&] { form.Button1Click(nullptr); });
+  Timing solve;
+  const QString expected = SolveAlone(bytes, solve);
+  const Timing save = Measure(3, [&] {
+    AnswerFileDialog(saved);
+    form.Zapiszdaneukadurwna1Click(nullptr);
+  });
+
+  std::printf("Window commands, n = 1000 (1,001,000 cells), offscreen\n");
+  Report("load", load);
+  Report("compute", compute);
+  Report("solve", solve);
+  Report("save", save);
+  std::printf("compute / solve alone: %.2fx\n", compute.best / solve.best);
+
+  bool ok = true;
+  if (form.Memo1->toPlainText() != expected) {
+    std::printf("MISMATCH: the result list differs from the solve alone\n");
+    ok = false;
+  }
+  QFile back(saved);
+  if (!back.open(QIODevice::ReadOnly) || back.readAll() != bytes) {
+    std::printf("MISMATCH: the saved file differs from the loaded one\n");
+    ok = false;
+  }
+  return ok ? 0 : 1;
+}
