@@ -138,7 +138,7 @@ class AboutWindowTest : public QObject {
     QVERIFY(form);
     const QImage image = form->grab().toImage();
     QCOMPARE(image.size(), QSize(370, 310));
-    // Compared by name: the palette's colours and the image's differ in spec.
+    // Compared by name: the palette's colours and the image's are stored differently (RGB against ARGB).
     auto pixel = [&](int x, int y) { return image.pixelColor(x, y).name(); };
     const QString blue = kBlue.name();
     const QString light = form->palette().color(QPalette::Light).name();
