@@ -33,9 +33,12 @@ QByteArray ResultText(const QPlainTextEdit* memo) {
 void TForm1::Wczytajdanedoukadurwna1Click(QObject* Sender) {
   const std::optional<QString> path = RunFileDialog(OpenDialog1);
   if (!path) return;
+  LoadDataFile(Sender, *path);
+}
 
+void TForm1::LoadDataFile(QObject* Sender, const QString& path) {
   std::optional<BusyCursor> busy(std::in_place);
-  const QByteArray bytes = ReadWholeFile(*path);
+  const QByteArray bytes = ReadWholeFile(path);
   const std::vector<std::string_view> lines =
       SplitDataLines(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
   const int n = UnknownsForLineCount(lines.size());

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "cell_store.h"
+#include "data_file.h"
 
 namespace {
 
@@ -208,7 +209,28 @@ class GridHeader : public QHeaderView {
   }
 };
 
+std::string_view TrimSpaces(std::string_view field) {
+  const size_t first = field.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return field.substr(first, field.find_last_not_of(' ') - first + 1);
+}
+
 }  // namespace
+
+CellBlock SplitCellBlock(std::string_view text) {
+  const char separator = text.find('\t') != std::string_view::npos ? '\t' : ';';
+  CellBlock block;
+  for (std::string_view line : SplitDataLines(text)) {
+    std::vector<std::string_view>& fields = block.emplace_back();
+    for (;;) {
+      const size_t end = line.find(separator);
+      fields.push_back(TrimSpaces(line.substr(0, end)));
+      if (end == std::string_view::npos) break;
+      line.remove_prefix(end + 1);
+    }
+  }
+  return block;
+}
 
 class TStringGrid::Impl {
  public:
@@ -323,6 +345,31 @@ int TStringGrid::CurrentCol() const { return currentIndex().isValid() ? currentI
 int TStringGrid::CurrentRow() const { return currentIndex().isValid() ? currentIndex().row() + 1 : -1; }
 int TStringGrid::AnchorCol() const { return currentIndex().isValid() ? impl_->anchorCol : -1; }
 int TStringGrid::AnchorRow() const { return currentIndex().isValid() ? impl_->anchorRow : -1; }
+
+QByteArray TStringGrid::SelectedText() const {
+  if (!currentIndex().isValid()) return {};
+  const int left = std::min(AnchorCol(), CurrentCol()), right = std::max(AnchorCol(), CurrentCol());
+  const int top = std::min(AnchorRow(), CurrentRow()), bottom = std::max(AnchorRow(), CurrentRow());
+  QByteArray text;
+  for (int row = top; row <= bottom; ++row) {
+    for (int col = left; col <= right; ++col) {
+      if (col > left) text += '\t';
+      text += Cell(col, row);
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+void TStringGrid::PasteBlock(int col, int row, const CellBlock& block, int lastCol, int lastRow) {
+  BeginUpdate();
+  for (size_t i = 0; i < block.size() && row + static_cast<int>(i) <= lastRow; ++i) {
+    const std::vector<std::string_view>& fields = block[i];
+    for (size_t j = 0; j < fields.size() && col + static_cast<int>(j) <= lastCol; ++j)
+      impl_->model->SetText(col + static_cast<int>(j), row + static_cast<int>(i), fields[j]);
+  }
+  EndUpdate();
+}
 
 // Makes `index` current with the block collapsed onto it.
 void TStringGrid::SetCurrent(const QModelIndex& index) {

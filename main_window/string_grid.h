@@ -29,10 +29,29 @@
 //   grid.SetCell(1, 0, "x(1)"); grid.SetCell(3, 1, "7");
 //   grid.SetColCount(3);   // column 3 hidden, "7" still stored
 //   grid.Cell(3, 1);       // "7"
+//
+// Blocks of cells travel as text, the way spreadsheets put them on the
+// clipboard: SplitCellBlock reads such a text, PasteBlock writes it into the
+// cells, SelectedText gives the selected block back in the same form.
 #pragma once
 
 #include <QByteArray>
 #include <QTableView>
+#include <string_view>
+#include <vector>
+
+// A block of cell texts, row by row; rows may hold different numbers of
+// fields. The views point into the text the block was split from.
+using CellBlock = std::vector<std::vector<std::string_view>>;
+
+// Splits a text into a block. Rows end as the lines of a data file do (LF,
+// CR LF or CR; a line end at the very end adds no row; a byte 0 ends the
+// text). Fields are separated by tabs, or by ';' when the text holds no tab
+// at all, and lose the spaces at both ends; an empty field keeps its column.
+// The texts are not converted in any other way.
+//   "1;;2\r\n 3 ;4\r\n"  ->  {{"1", "", "2"}, {"3", "4"}}
+//   ""                    ->  {}   (no rows)
+CellBlock SplitCellBlock(std::string_view text);
 
 class TStringGrid : public QTableView {
   Q_OBJECT
@@ -66,6 +85,18 @@ class TStringGrid : public QTableView {
   int AnchorCol() const;  // the corner of the selected block opposite the current cell
   int AnchorRow() const;
 
+  // The selected block (the current cell alone when nothing more is spanned)
+  // as text: fields joined by tabs, every row ending with CR LF. Empty when
+  // there is no current cell.
+  QByteArray SelectedText() const;
+  // Writes the block with its first field at (col, row), going right and
+  // down; fields that would land right of lastCol or below lastRow are left
+  // out, and an empty field empties its cell. One refresh at the end.
+  void PasteBlock(int col, int row, const CellBlock& block, int lastCol, int lastRow);
+
+  // Closes an open cell editor, writing its text into the cell it was opened on.
+  void CommitAndCloseEditor();
+
  signals:
   // The keyboard focus passed from the grid (or its editor) to a control outside it.
   void Exited();
@@ -81,7 +112,6 @@ class TStringGrid : public QTableView {
  private:
   void SetCurrent(const QModelIndex& index);
   void ExtendTo(const QModelIndex& index);
-  void CommitAndCloseEditor();
   void OnFocusChanged(QWidget* old, QWidget* now);
 
   class Impl;

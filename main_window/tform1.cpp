@@ -1,13 +1,20 @@
 // The main window: its controls and their layout, the anchors, the grid
-// sizing and clearing, leaving the grid, About and Close.
+// sizing and clearing, leaving the grid, About and Close; and our own
+// additions: copying and pasting blocks of cells, files dropped on the window,
+// the keys of the commands and the controls' accessible names.
 #include "tform1.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -15,6 +22,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
+#include <QUrl>
 #include <algorithm>
 
 #include "number_text.h"
@@ -133,6 +141,31 @@ QFileDialog* MakeFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
   return dialog;
 }
 
+// The file a drag carries when it carries exactly one and that one is local;
+// empty otherwise.
+QString DraggedFile(const QMimeData* data) {
+  const QList<QUrl> urls = data->urls();
+  return urls.size() == 1 && urls.front().isLocalFile() ? urls.front().toLocalFile() : QString();
+}
+
+// Takes a drag of one local file as a copy, so the program it comes from
+// never removes its file; any other drag is refused.
+void AcceptFileDrag(QDragMoveEvent* event) {
+  if (DraggedFile(event->mimeData()).isEmpty() || !(event->possibleActions() & Qt::CopyAction)) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+// The widest row of a block.
+size_t BlockWidth(const CellBlock& block) {
+  size_t width = 0;
+  for (const auto& fields : block) width = std::max(width, fields.size());
+  return width;
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
@@ -213,6 +246,38 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   PopupMenu2 = new QMenu(this);
   Doschowka1 = PopupMenu2->addAction(ImageList1[3], QString::fromUtf8("Do schowka"));
   Zapiszwynik1 = PopupMenu2->addAction(ImageList1[1], QString::fromUtf8("Zapisz wynik"));
+  CopyItem = new QAction(ImageList1[3], QString::fromUtf8("Kopiuj"), this);
+  PasteItem = new QAction(QString::fromUtf8("Wklej"), this);
+  ComputeKey = new QAction(this);
+
+  // The keys: the grid's own commands while the focus is in the grid (an open
+  // cell editor keeps Ctrl+C and Ctrl+V for its text), the result copy and
+  // Oblicz anywhere in the window. The menus show them.
+  auto keys = [](QAction* action, QWidget* scope, Qt::ShortcutContext context, const QList<QKeySequence>& sequences) {
+    action->setShortcuts(sequences);
+    action->setShortcutContext(context);
+    action->setShortcutVisibleInContextMenu(true);
+    scope->addAction(action);
+  };
+  keys(Wczytajdanedoukadurwna1, StringGrid1, Qt::WidgetWithChildrenShortcut,
+       QKeySequence::keyBindings(QKeySequence::Open));
+  keys(Zapiszdaneukadurwna1, StringGrid1, Qt::WidgetWithChildrenShortcut,
+       QKeySequence::keyBindings(QKeySequence::Save));
+  keys(CopyItem, StringGrid1, Qt::WidgetWithChildrenShortcut, QKeySequence::keyBindings(QKeySequence::Copy));
+  keys(PasteItem, StringGrid1, Qt::WidgetWithChildrenShortcut, QKeySequence::keyBindings(QKeySequence::Paste));
+  keys(Doschowka1, this, Qt::WindowShortcut, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)});
+  // Key_Enter is the keypad's key; the keypad modifier it comes with is no
+  // part of the match.
+  keys(ComputeKey, this, Qt::WindowShortcut,
+       {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+  Button1->setToolTip(QString::fromUtf8("Oblicz (Ctrl+Enter)"));
+
+  StringGrid1->setAccessibleName(QString::fromUtf8("Tablica współczynników"));
+  Memo1->setAccessibleName(QString::fromUtf8("Wyniki"));
+  ScrollBar1->setAccessibleName(QString::fromUtf8("Ilość niewiadomych"));
+  SpeedButton1->setAccessibleName(QString::fromUtf8("Informacje o programie"));
+  SpeedButton2->setAccessibleName(QString::fromUtf8("Zamknij program"));
+  setAcceptDrops(true);
 
   // Each menu opens on a right click over its control (the grid's fixed row
   // and column included).
@@ -239,6 +304,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connect(Wyczy1, &QAction::triggered, this, [this] { Wyczy1Click(Wyczy1); });
   connect(Doschowka1, &QAction::triggered, this, [this] { Doschowka1Click(Doschowka1); });
   connect(Zapiszwynik1, &QAction::triggered, this, [this] { Zapiszwynik1Click(Zapiszwynik1); });
+  connect(CopyItem, &QAction::triggered, this, [this] { CopyItemClick(CopyItem); });
+  connect(PasteItem, &QAction::triggered, this, [this] { PasteItemClick(PasteItem); });
+  connect(ComputeKey, &QAction::triggered, this, [this] { ComputeKeyPress(ComputeKey); });
 
   // Client area 536 x 322, centred on the screen; the grid takes the focus
   // when the window is first activated.
@@ -331,3 +399,57 @@ void TForm1::SpeedButton1Click(QObject*) {
 }
 
 void TForm1::SpeedButton2Click(QObject*) { close(); }
+
+void TForm1::CopyItemClick(QObject*) {
+  const QByteArray text = StringGrid1->SelectedText();
+  if (!text.isEmpty()) QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+}
+
+void TForm1::PasteItemClick(QObject* Sender) {
+  const QByteArray text = QGuiApplication::clipboard()->text().toUtf8();
+  const CellBlock block = SplitCellBlock(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+  if (block.empty()) return;
+
+  // Step 1: with no current cell, (1, 1) becomes current, as it does for the
+  // first key pressed in the grid.
+  if (StringGrid1->CurrentCol() < 0) StringGrid1->SetSelectedBlock(1, 1, 1, 1);
+  const int col = StringGrid1->CurrentCol();
+  const int row = StringGrid1->CurrentRow();
+
+  // Step 2: a whole system (m rows of m + 1 fields) pasted at (1, 1) sets n
+  // to m first, through the scroll bar as the load command does.
+  const size_t m = block.size();
+  if (col == 1 && row == 1 && m >= size_t{kMinUnknowns} && m <= size_t{kMaxUnknowns} && BlockWidth(block) == m + 1) {
+    ScrollBar1->setValue(static_cast<int>(m));
+    ScrollBar1Change(Sender);
+  }
+
+  // Step 3: the fields go in as they stand; whatever falls outside the live
+  // area is left out.
+  StringGrid1->PasteBlock(col, row, block, UnknownCount + 1, UnknownCount);
+}
+
+void TForm1::ComputeKeyPress(QObject* Sender) {
+  // A text still in the cell editor counts, as it does when the button is
+  // clicked and the focus leaving the grid closes the editor.
+  StringGrid1->CommitAndCloseEditor();
+  Button1Click(Sender);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrag(event); }
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrag(event); }
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QString path = DraggedFile(event->mimeData());
+  if (path.isEmpty()) return;
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  // An open cell editor writes its text now, as it does when the load
+  // command's dialog takes the focus, so it cannot overwrite a loaded cell
+  // later. The load itself runs once the drop has been answered, so the
+  // program the file came from is not kept waiting while a message is open;
+  // its errors reach the event loop's display as the load command's do.
+  StringGrid1->CommitAndCloseEditor();
+  QMetaObject::invokeMethod(this, [this, path] { LoadDataFile(this, path); }, Qt::QueuedConnection);
+}

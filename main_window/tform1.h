@@ -11,6 +11,9 @@
 #include "extended.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QFileDialog;
 class QLabel;
 class QMenu;
@@ -49,6 +52,13 @@ class TForm1 : public QWidget {
   QList<QIcon> ImageList1;
   QPlainTextEdit* Memo1;
 
+  // Our own commands and keys beyond the form: "Kopiuj" and "Wklej" copy and
+  // paste blocks of cells (Ctrl+C and Ctrl+V on the grid); Ctrl+Return, or
+  // Ctrl+Enter on the keypad, runs "Oblicz" anywhere in the window.
+  QAction* CopyItem;
+  QAction* PasteItem;
+  QAction* ComputeKey;
+
   // Event handlers.
   void ScrollBar1Change(QObject* Sender);
   void FormCreate(QObject* Sender);
@@ -61,6 +71,9 @@ class TForm1 : public QWidget {
   void Zapiszwynik1Click(QObject* Sender);
   void Wyczy1Click(QObject* Sender);
   void StringGrid1Exit(QObject* Sender);
+  void CopyItemClick(QObject* Sender);
+  void PasteItemClick(QObject* Sender);
+  void ComputeKeyPress(QObject* Sender);
 
   // Read access for tests and benchmarks.
   int32_t Unknowns() const { return UnknownCount; }
@@ -69,9 +82,17 @@ class TForm1 : public QWidget {
  protected:
   // Keeps every control on its anchors when the client area changes size.
   void resizeEvent(QResizeEvent* event) override;
+  // A single local file dropped anywhere on the window is loaded as the load
+  // command loads the file chosen in its dialog.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void PlaceControls();
+  // The load command after its dialog: reads `path`, checks the line count,
+  // sets n and fills the grid. Fails as the load command does.
+  void LoadDataFile(QObject* Sender, const QString& path);
 
   Extended DiagonalProduct = 1.0L;
   int32_t UnknownCount = 0;
