@@ -246,8 +246,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   PopupMenu2 = new QMenu(this);
   Doschowka1 = PopupMenu2->addAction(ImageList1[3], QString::fromUtf8("Do schowka"));
   Zapiszwynik1 = PopupMenu2->addAction(ImageList1[1], QString::fromUtf8("Zapisz wynik"));
-  CopyItem = new QAction(ImageList1[3], QString::fromUtf8("Kopiuj"), this);
-  PasteItem = new QAction(QString::fromUtf8("Wklej"), this);
+  PopupMenu1->addSeparator();
+  CopyItem = PopupMenu1->addAction(ImageList1[3], QString::fromUtf8("Kopiuj"));
+  PasteItem = PopupMenu1->addAction(QString::fromUtf8("Wklej"));
   ComputeKey = new QAction(this);
 
   // The keys: the grid's own commands while the focus is in the grid (an open

@@ -440,6 +440,11 @@ class GridExtrasTest : public QObject {
     Press(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(Clipboard(), QString("x[1] = 1\r\n"));
 
+    const QList<QAction*> menu1 = form->PopupMenu1->actions();
+    QCOMPARE(menu1.size(), 6);
+    QVERIFY(menu1[3]->isSeparator());
+    QCOMPARE(menu1[4], form->CopyItem);
+    QCOMPARE(menu1[5], form->PasteItem);
     QCOMPARE(form->CopyItem->text(), QString("Kopiuj"));
     QCOMPARE(form->PasteItem->text(), QString("Wklej"));
     const std::pair<QAction*, const char*> shown[] = {{form->Wczytajdanedoukadurwna1, "Ctrl+O"},
