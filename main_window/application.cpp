@@ -33,9 +33,9 @@ void TApplication::ShowException(const std::string& message) {
   box.exec();
 }
 
-bool TApplication::notify(QObject* receiver, QEvent* event) {
+void TApplication::ShowCurrentException() {
   try {
-    return QApplication::notify(receiver, event);
+    throw;
   } catch (const EAbort&) {
   } catch (const EOverflow& e) {
     x87::ClearFlags();
@@ -47,6 +47,14 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     ShowException(WithFullStop(e.what()));
   } catch (...) {
     ShowException(std::string());
+  }
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    ShowCurrentException();
   }
   return false;
 }

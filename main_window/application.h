@@ -29,6 +29,25 @@ class TApplication : public QApplication {
   // The error box of the event loop, for `message` as it is (no full stop added).
   static void ShowException(const std::string& message);
 
+  // Shows the exception being handled as the event loop shows one that
+  // escapes a handler: EAbort silently dropped, any other in the error box.
+  // Call only from inside a catch block.
+  static void ShowCurrentException();
+
+  // Wraps a handler for connect(): an exception it raises is shown at once by
+  // ShowCurrentException instead of unwinding through Qt's own frames, which
+  // are not built to release what they hold when an exception passes.
+  template <typename Handler>
+  static auto Guarded(Handler handler) {
+    return [handler] {
+      try {
+        handler();
+      } catch (...) {
+        ShowCurrentException();
+      }
+    };
+  }
+
  protected:
   bool event(QEvent* event) override;
 };

@@ -4,6 +4,8 @@
 // the keys of the commands and the controls' accessible names.
 #include "tform1.h"
 
+#include "application.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QDropEvent>
@@ -292,22 +294,23 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   popupOver(PopupMenu1, StringGrid1->verticalHeader());
   popupOver(PopupMenu2, Memo1);
 
-  // Events to handlers; each handler gets its control as the sender.
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
-  connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] { ScrollBar1Change(ScrollBar1); });
-  connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(SpeedButton1); });
-  connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(SpeedButton2); });
-  connect(StringGrid1, &TStringGrid::Exited, this, [this] { StringGrid1Exit(StringGrid1); });
+  // Events to handlers; each handler gets its control as the sender. An error
+  // a handler raises is shown by the event loop's display right there.
+  connect(Button1, &QPushButton::clicked, this, TApplication::Guarded([this] { Button1Click(Button1); }));
+  connect(ScrollBar1, &QScrollBar::valueChanged, this, TApplication::Guarded([this] { ScrollBar1Change(ScrollBar1); }));
+  connect(SpeedButton1, &QToolButton::clicked, this, TApplication::Guarded([this] { SpeedButton1Click(SpeedButton1); }));
+  connect(SpeedButton2, &QToolButton::clicked, this, TApplication::Guarded([this] { SpeedButton2Click(SpeedButton2); }));
+  connect(StringGrid1, &TStringGrid::Exited, this, TApplication::Guarded([this] { StringGrid1Exit(StringGrid1); }));
   connect(Wczytajdanedoukadurwna1, &QAction::triggered, this,
-          [this] { Wczytajdanedoukadurwna1Click(Wczytajdanedoukadurwna1); });
+          TApplication::Guarded([this] { Wczytajdanedoukadurwna1Click(Wczytajdanedoukadurwna1); }));
   connect(Zapiszdaneukadurwna1, &QAction::triggered, this,
-          [this] { Zapiszdaneukadurwna1Click(Zapiszdaneukadurwna1); });
-  connect(Wyczy1, &QAction::triggered, this, [this] { Wyczy1Click(Wyczy1); });
-  connect(Doschowka1, &QAction::triggered, this, [this] { Doschowka1Click(Doschowka1); });
-  connect(Zapiszwynik1, &QAction::triggered, this, [this] { Zapiszwynik1Click(Zapiszwynik1); });
-  connect(CopyItem, &QAction::triggered, this, [this] { CopyItemClick(CopyItem); });
-  connect(PasteItem, &QAction::triggered, this, [this] { PasteItemClick(PasteItem); });
-  connect(ComputeKey, &QAction::triggered, this, [this] { ComputeKeyPress(ComputeKey); });
+          TApplication::Guarded([this] { Zapiszdaneukadurwna1Click(Zapiszdaneukadurwna1); }));
+  connect(Wyczy1, &QAction::triggered, this, TApplication::Guarded([this] { Wyczy1Click(Wyczy1); }));
+  connect(Doschowka1, &QAction::triggered, this, TApplication::Guarded([this] { Doschowka1Click(Doschowka1); }));
+  connect(Zapiszwynik1, &QAction::triggered, this, TApplication::Guarded([this] { Zapiszwynik1Click(Zapiszwynik1); }));
+  connect(CopyItem, &QAction::triggered, this, TApplication::Guarded([this] { CopyItemClick(CopyItem); }));
+  connect(PasteItem, &QAction::triggered, this, TApplication::Guarded([this] { PasteItemClick(PasteItem); }));
+  connect(ComputeKey, &QAction::triggered, this, TApplication::Guarded([this] { ComputeKeyPress(ComputeKey); }));
 
   // Client area 536 x 322, centred on the screen; the grid takes the focus
   // when the window is first activated.
@@ -452,5 +455,6 @@ void TForm1::dropEvent(QDropEvent* event) {
   // program the file came from is not kept waiting while a message is open;
   // its errors reach the event loop's display as the load command's do.
   StringGrid1->CommitAndCloseEditor();
-  QMetaObject::invokeMethod(this, [this, path] { LoadDataFile(this, path); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, TApplication::Guarded([this, path] { LoadDataFile(this, path); }),
+                            Qt::QueuedConnection);
 }
