@@ -237,17 +237,23 @@ double BenchNumberTexts() {
   volatile Extended sink = 0;
   volatile int count = 0;
   Timing strtoldTime, parseTime, isNumberTime;
+  // Four sums, so that no chain of additions sets the pace: each text's
+  // conversion is what is measured.
+  auto sumOf = [&](auto convert) {
+    Extended s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    size_t i = 0;
+    for (; i + 4 <= texts.size(); i += 4) {
+      s0 += convert(texts[i]);
+      s1 += convert(texts[i + 1]);
+      s2 += convert(texts[i + 2]);
+      s3 += convert(texts[i + 3]);
+    }
+    for (; i < texts.size(); ++i) s0 += convert(texts[i]);
+    sink = (s0 + s1) + (s2 + s3);
+  };
   for (int run = 0; run < 9; ++run) {
-    strtoldTime.Add(Seconds([&] {
-      Extended sum = 0;
-      for (const std::string& t : texts) sum += strtold_l(t.c_str(), nullptr, c);
-      sink = sum;
-    }));
-    parseTime.Add(Seconds([&] {
-      Extended sum = 0;
-      for (const std::string& t : texts) sum += ParseNumber(t);
-      sink = sum;
-    }));
+    strtoldTime.Add(Seconds([&] { sumOf([&](const std::string& t) { return strtold_l(t.c_str(), nullptr, c); }); }));
+    parseTime.Add(Seconds([&] { sumOf([](const std::string& t) { return ParseNumber(t); }); }));
     isNumberTime.Add(Seconds([&] {
       int numbers = 0;
       for (const std::string& t : texts) numbers += IsNumber(t);

@@ -124,11 +124,16 @@ __attribute__((noinline)) bool LongValue(const Mantissa& m, int exponent, bool n
   return ExactValue(m, f, l, pointExp, negative, value);
 }
 
+// What a caller needs from a text: its value; its value through the exact
+// conversion only (for the check that the shortcut agrees); or only a value
+// that tells whether the number lies within the double range (IsNumber): a
+// short number always does, and its value is not worked out at all.
+enum class Need { kValue, kExactValue, kRange };
+
 // The grammar and the value of the text [p, end); ok tells whether the text
 // is a number. The value comes back in a register, not through memory: an
-// 80-bit store and reload costs more than the conversion itself. kExactOnly
-// sends every value through the exact conversion.
-template <bool kExactOnly = false>
+// 80-bit store and reload costs more than the conversion itself.
+template <Need kNeed = Need::kValue>
 Extended Parse(const char* p, const char* const end, bool& ok) {
   ok = false;
   // Step 1: the grammar, in one pass that also gathers the mantissa's digits
@@ -168,16 +173,20 @@ Extended Parse(const char* p, const char* const end, bool& ok) {
   // Step 2: the value is digits x 10^e10, in one rounded operation when the
   // mantissa has at most 19 digits and |e10| <= 27; otherwise the long way.
   const int64_t e10 = static_cast<int64_t>(exponent) - static_cast<int64_t>(m.fracDigits.size());
-  if (!kExactOnly && m.Size() <= 19 && e10 >= -kExactPowers && e10 <= kExactPowers) {
+  if (kNeed != Need::kExactValue && m.Size() <= 19 && e10 >= -kExactPowers && e10 <= kExactPowers) {
     ok = true;
+    if constexpr (kNeed == Need::kRange) return 0.0L;  // below 10^46, far inside the double range
     return ShortValue(digits, e10, negative);
   }
   Extended value = 0.0L;
-  ok = LongValue(m, exponent, negative, kExactOnly, value);
+  ok = LongValue(m, exponent, negative, kNeed == Need::kExactValue, value);
   return value;
 }
 
-inline Extended Parse(std::string_view text, bool& ok) { return Parse(text.data(), text.data() + text.size(), ok); }
+template <Need kNeed = Need::kValue>
+Extended Parse(std::string_view text, bool& ok) {
+  return Parse<kNeed>(text.data(), text.data() + text.size(), ok);
+}
 
 }  // namespace
 
@@ -200,16 +209,24 @@ bool TryParseNumber(std::string_view text, Extended& value) {
 
 bool TryParseNumberExact(std::string_view text, Extended& value) {
   bool ok;
-  const Extended v = Parse<true>(text.data(), text.data() + text.size(), ok);
+  const Extended v = Parse<Need::kExactValue>(text, ok);
   if (ok) value = v;
   return ok;
 }
 
+namespace {
+
+// Out of line, so that the way of a number does not pay for the message.
+[[noreturn]] __attribute__((noinline)) void ThrowNotANumber(std::string_view text) {
+  throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+}
+
+}  // namespace
+
 Extended ParseNumber(std::string_view text) {
   bool ok;
   const Extended value = Parse(text, ok);
-  if (!ok)
-    throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+  if (!ok) ThrowNotANumber(text);
   return value;
 }
 
@@ -227,7 +244,7 @@ bool TakeNumber(std::string_view text, Extended& value) {
 
 bool IsNumber(std::string_view text) {
   bool ok;
-  const Extended value = Parse(text, ok);
+  const Extended value = Parse<Need::kRange>(text, ok);
   if (!ok) return false;
   // The value must fit a double, as the program's numbers always have.
   if (fabsl(value) >= pivot::kBeyondDouble) throw EOverflow();

@@ -251,7 +251,7 @@ Outcome ExpectAsPlainLoops(const Augmented& m, int threads) {
 TEST(SolveSystem, MatchesThePlainLoopsBitForBit) {
   const int sizes[] = {1, 2, 3, 5, 6, 7, 8, 17, 31, 32, 33, 63, 64, 65, 100, 257};
   for (int n : sizes) {
-    for (unsigned seed = 1; seed <= 2; ++seed) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
       const Augmented m = Augmented::Random(n, seed * 7919u + static_cast<unsigned>(n));
       for (int threads = 1; threads <= 3; ++threads) {
         SCOPED_TRACE(testing::Message() << "n=" << n << " seed=" << seed << " threads=" << threads);
