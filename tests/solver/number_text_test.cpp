@@ -265,10 +265,17 @@ TEST(ParseNumber, RandomTextsMatchCorrectlyRoundedReference) {
     const Extended expected = Reference(reference);
     if (std::isinf(expected)) {
       EXPECT_FALSE(ok) << text;
+      EXPECT_FALSE(IsNumber(text)) << text;
     } else {
       ASSERT_TRUE(ok) << text;
       ASSERT_TRUE(SameBits(value, exact)) << text << " -> " << Hex(value) << " exact " << Hex(exact);
       ASSERT_TRUE(SameBits(value, expected)) << text << " -> " << Hex(value) << " expected " << Hex(expected);
+      // IsNumber decides short numbers without their value.
+      if (std::isinf(static_cast<double>(expected))) {
+        EXPECT_THROW(IsNumber(text), EOverflow) << text;
+      } else {
+        EXPECT_TRUE(IsNumber(text)) << text;
+      }
     }
   }
 }
