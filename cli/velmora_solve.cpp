@@ -43,8 +43,9 @@ int Fail(int status, const std::string& message) {
 }
 
 [[noreturn]] void ThrowOpenError(const std::string& path, int error) {
-  throw EFOpenError("Cannot open file \"" + std::filesystem::absolute(path).string() + "\". " +
-                    std::strerror(error));
+  std::error_code failed;  // an empty name has no absolute form: shown as given
+  const std::filesystem::path full = std::filesystem::absolute(path, failed);
+  throw EFOpenError("Cannot open file \"" + (failed ? path : full.string()) + "\". " + std::strerror(error));
 }
 
 // The whole file, or an EFOpenError worded as the program words it. A folder

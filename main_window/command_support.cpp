@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "errors.h"
 
@@ -36,28 +37,36 @@ std::string Quoted(const QString& path) {
 
 }  // namespace
 
+// What a dialog's last confirmed use chose, kept on the dialog itself: the
+// dialog's own state also changes while the user browses and then cancels.
+constexpr const char* kConfirmedPath = "velmoraConfirmedPath";
+constexpr const char* kConfirmedFilter = "velmoraConfirmedFilter";
+
 std::optional<QString> RunFileDialog(QFileDialog* dialog) {
-  const QStringList files = dialog->selectedFiles();
-  const QString filter = dialog->selectedNameFilter();
-  const QDir folder = dialog->directory();
-  if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-    return dialog->selectedFiles().constFirst();
-  dialog->setDirectory(folder);
-  dialog->selectNameFilter(filter);
-  if (!files.isEmpty()) dialog->selectFile(QFileInfo(files.constFirst()).fileName());
-  return std::nullopt;
+  const QString confirmed = dialog->property(kConfirmedPath).toString();
+  const QString filter = dialog->property(kConfirmedFilter).toString();
+  if (!filter.isEmpty()) dialog->selectNameFilter(filter);
+  if (!confirmed.isEmpty()) {
+    dialog->setDirectory(QFileInfo(confirmed).absolutePath());
+    dialog->selectFile(QFileInfo(confirmed).fileName());
+  } else {
+    dialog->selectFile(QString());
+  }
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+  const QString chosen = dialog->selectedFiles().constFirst();
+  dialog->setProperty(kConfirmedPath, chosen);
+  dialog->setProperty(kConfirmedFilter, dialog->selectedNameFilter());
+  return chosen;
 }
 
 QByteArray ReadWholeFile(const QString& path) {
   const QByteArray name = QFile::encodeName(path);
   const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) ThrowOpenError(path, errno);
+  // Closed on every way out, a failed allocation for a huge file included.
+  const std::unique_ptr<const int, void (*)(const int*)> closer(&fd, [](const int* f) { ::close(*f); });
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    ThrowOpenError(path, error);
-  }
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) ThrowOpenError(path, S_ISDIR(info.st_mode) ? EISDIR : errno);
   QByteArray bytes;
   if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<qsizetype>(info.st_size));
   char buffer[1 << 16];
@@ -66,13 +75,10 @@ QByteArray ReadWholeFile(const QString& path) {
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      ThrowOpenError(path, error);
+      ThrowOpenError(path, errno);
     }
     bytes.append(buffer, static_cast<qsizetype>(got));
   }
-  ::close(fd);
   return bytes;
 }
 

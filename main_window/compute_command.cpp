@@ -17,20 +17,6 @@ std::string_view View(const QByteArray& text) {
   return {text.constData(), static_cast<size_t>(text.size())};
 }
 
-// Shows the cells rewritten during a bulk change once it ends, however it ends.
-class GridUpdate {
- public:
-  explicit GridUpdate(TStringGrid* grid) : grid_(grid) { grid_->BeginUpdate(); }
-  ~GridUpdate() { End(); }
-  void End() {
-    if (grid_) grid_->EndUpdate();
-    grid_ = nullptr;
-  }
-
- private:
-  TStringGrid* grid_;
-};
-
 }  // namespace
 
 void TForm1::Button1Click(QObject*) {

@@ -61,7 +61,7 @@ void TForm1::LoadDataFile(QObject* Sender, const QString& path) {
   ScrollBar1->setValue(n);
   ScrollBar1Change(Sender);
 
-  StringGrid1->BeginUpdate();
+  GridUpdate update(StringGrid1);
   size_t k = 0;
   for (int r = 1; r <= n; ++r) {
     for (int c = 1; c <= n + 1; ++c, ++k) {
@@ -69,7 +69,6 @@ void TForm1::LoadDataFile(QObject* Sender, const QString& path) {
                                              : QByteArray("0"));
     }
   }
-  StringGrid1->EndUpdate();
 }
 
 void TForm1::Zapiszdaneukadurwna1Click(QObject*) {

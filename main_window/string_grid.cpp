@@ -362,13 +362,12 @@ QByteArray TStringGrid::SelectedText() const {
 }
 
 void TStringGrid::PasteBlock(int col, int row, const CellBlock& block, int lastCol, int lastRow) {
-  BeginUpdate();
+  GridUpdate update(this);
   for (size_t i = 0; i < block.size() && row + static_cast<int>(i) <= lastRow; ++i) {
     const std::vector<std::string_view>& fields = block[i];
     for (size_t j = 0; j < fields.size() && col + static_cast<int>(j) <= lastCol; ++j)
       impl_->model->SetText(col + static_cast<int>(j), row + static_cast<int>(i), fields[j]);
   }
-  EndUpdate();
 }
 
 // Makes `index` current with the block collapsed onto it.

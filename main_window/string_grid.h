@@ -117,3 +117,16 @@ class TStringGrid : public QTableView {
   class Impl;
   Impl* impl_;
 };
+
+// Brackets a bulk change of the grid (BeginUpdate ... EndUpdate) for a scope,
+// so the refresh comes however the scope is left, errors included.
+class GridUpdate {
+ public:
+  explicit GridUpdate(TStringGrid* grid) : grid_(grid) { grid_->BeginUpdate(); }
+  ~GridUpdate() { grid_->EndUpdate(); }
+  GridUpdate(const GridUpdate&) = delete;
+  GridUpdate& operator=(const GridUpdate&) = delete;
+
+ private:
+  TStringGrid* grid_;
+};

@@ -138,7 +138,8 @@ QFileDialog* MakeFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
   // Neither dialog insists that the file exist, nor asks before overwriting.
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setOption(QFileDialog::DontConfirmOverwrite);
-  dialog->setNameFilters({QString::fromUtf8("Pliki tekstowe (*.txt)"), QString::fromUtf8("Wszystkie pliki (*.*)")});
+  // "All files" is "*": on Linux "*.*" would miss every name without a dot.
+  dialog->setNameFilters({QString::fromUtf8("Pliki tekstowe (*.txt)"), QString::fromUtf8("Wszystkie pliki (*)")});
   dialog->setDefaultSuffix(QStringLiteral("txt"));
   return dialog;
 }
@@ -367,25 +368,23 @@ void TForm1::ScrollBar1Change(QObject*) {
 
   // Only the label cells are written, headers before "=", so an old "=" inside
   // the new size gives way to its x(...) header. Data cells stay as they are.
-  StringGrid1->BeginUpdate();
+  GridUpdate update(StringGrid1);
   for (int i = 1; i <= p; ++i) {
     StringGrid1->SetCell(i, 0, HeaderText(i));
     StringGrid1->SetCell(0, i, LabelText(i));
   }
   StringGrid1->SetCell(p + 1, 0, QByteArrayLiteral("="));
-  StringGrid1->EndUpdate();
 }
 
 void TForm1::Wyczy1Click(QObject*) {
   // Each equation row loses every stored text, hidden columns included, and
   // gets its label back; row 0 and the rows beyond n stay as they are.
-  StringGrid1->BeginUpdate();
+  GridUpdate update(StringGrid1);
   for (int r = 1; r <= UnknownCount; ++r) {
     StringGrid1->ClearRow(r);
     StringGrid1->SetCell(r, 0, HeaderText(r));
     StringGrid1->SetCell(0, r, LabelText(r));
   }
-  StringGrid1->EndUpdate();
 }
 
 void TForm1::StringGrid1Exit(QObject*) { StringGrid1->SetSelectedBlock(-1, -1, -1, -1); }

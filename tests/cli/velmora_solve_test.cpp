@@ -92,6 +92,9 @@ TEST_F(VelmoraSolve, MissingFileNamesItsFullPath) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "Cannot open file \"" + (fs::current_path() / "no-such-file.txt").string() +
                        "\". No such file or directory.\n");
+  const Result empty = Run("''");
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_EQ(empty.err, "Cannot open file \"\". No such file or directory.\n");
   const Result folder = Run(dir_.string());
   EXPECT_EQ(folder.status, 2);
   EXPECT_EQ(folder.err, "Cannot open file \"" + dir_.string() + "\". Is a directory.\n");

@@ -64,18 +64,21 @@ void AcceptNextMessage(SeenMessage& seen) {
   });
 }
 
-// Answers the next file dialog with `path`, or cancels it when path is empty.
-void AnswerFileDialog(const QString& path, QString* offered = nullptr) {
-  WhenModalOpens<QFileDialog>([path, offered](QFileDialog* dialog) {
-    if (offered) *offered = dialog->selectedFiles().value(0);
-    if (path.isEmpty()) {
-      dialog->reject();
-      return;
-    }
+// Answers the next file dialog with `path`, or types `typed` (if any) and
+// cancels it when path is empty. `offered` receives the file the dialog
+// offered when it opened: its folder and name field, empty for no name.
+void AnswerFileDialog(const QString& path, QString* offered = nullptr, const QString& typed = QString()) {
+  WhenModalOpens<QFileDialog>([path, offered, typed](QFileDialog* dialog) {
     // Typed into the name field, as a user would: selectFile() leaves a
     // focused field alone.
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QVERIFY(name);
+    if (offered) *offered = name->text().isEmpty() ? QString() : dialog->directory().filePath(name->text());
+    if (path.isEmpty()) {
+      if (!typed.isEmpty()) name->setText(typed);
+      dialog->reject();
+      return;
+    }
     name->setText(path);
     static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
   });
@@ -361,6 +364,25 @@ class CommandsTest : public QObject {
     form->Zapiszdaneukadurwna1Click(nullptr);
     QCOMPARE(LiveCells(), QByteArray("1|2|3|4|5|6|"));
     QVERIFY(QDir(FolderPath()).isEmpty());
+  }
+
+  void cancelKeepsTheLastConfirmedName() {
+    QString offered = "unset";
+    AnswerFileDialog(QString(), &offered);
+    form->Wczytajdanedoukadurwna1Click(nullptr);
+    QCOMPARE(offered, QString());  // nothing confirmed yet: no name offered
+    AnswerFileDialog(QString(), &offered);
+    form->Wczytajdanedoukadurwna1Click(nullptr);
+    QCOMPARE(offered, QString());
+
+    Load("1\n2\n3\n4\n5\n6\n");
+    // Typing another name, then cancelling, changes nothing.
+    AnswerFileDialog(QString(), &offered, Path("other.txt"));
+    form->Wczytajdanedoukadurwna1Click(nullptr);
+    QCOMPARE(offered, Path("load.txt"));
+    AnswerFileDialog(QString(), &offered);
+    form->Wczytajdanedoukadurwna1Click(nullptr);
+    QCOMPARE(offered, Path("load.txt"));
   }
 
   void saveThenLoadGivesTheSameCells() {

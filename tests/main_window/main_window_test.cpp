@@ -163,9 +163,10 @@ class MainWindowTest : public QObject {
     QCOMPARE(form->Zapiszwynik1->text(), QString::fromUtf8("Zapisz wynik"));
     QCOMPARE(form->ImageList1.size(), 4);
 
+    // "All files" is "*": on Linux "*.*" would miss every name without a dot.
     for (QFileDialog* dialog : {form->OpenDialog1, form->SaveDialog1}) {
       QCOMPARE(dialog->nameFilters(),
-               (QStringList{QString::fromUtf8("Pliki tekstowe (*.txt)"), QString::fromUtf8("Wszystkie pliki (*.*)")}));
+               (QStringList{QString::fromUtf8("Pliki tekstowe (*.txt)"), QString::fromUtf8("Wszystkie pliki (*)")}));
       QCOMPARE(dialog->defaultSuffix(), QString("txt"));
       QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
       QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
