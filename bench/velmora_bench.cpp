@@ -234,26 +234,26 @@ double BenchNumberTexts() {
     const Extended glibc = strtold_l(t.c_str(), nullptr, c);
     if (!SameBits(mine, glibc)) Fail("ParseNumber(\"" + t + "\")");
   }
-  volatile Extended sink = 0;
+  volatile uint64_t sink = 0;
   volatile int count = 0;
   Timing strtoldTime, parseTime, isNumberTime;
-  // Four sums, so that no chain of additions sets the pace: each text's
-  // conversion is what is measured.
-  auto sumOf = [&](auto convert) {
-    Extended s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    size_t i = 0;
-    for (; i + 4 <= texts.size(); i += 4) {
-      s0 += convert(texts[i]);
-      s1 += convert(texts[i + 1]);
-      s2 += convert(texts[i + 2]);
-      s3 += convert(texts[i + 3]);
+  // Every value is used, through the low half of its significand in an
+  // integer checksum: summing them instead would put an 80-bit store and
+  // reload around every call (the x87 stack is empty across calls) and make
+  // the additions' chain part of what is measured.
+  auto checksum = [&](auto convert) {
+    uint64_t bits = 0;
+    for (const std::string& t : texts) {
+      const Extended v = convert(t);
+      uint64_t low;
+      std::memcpy(&low, &v, sizeof low);
+      bits ^= low;
     }
-    for (; i < texts.size(); ++i) s0 += convert(texts[i]);
-    sink = (s0 + s1) + (s2 + s3);
+    sink = bits;
   };
   for (int run = 0; run < 9; ++run) {
-    strtoldTime.Add(Seconds([&] { sumOf([&](const std::string& t) { return strtold_l(t.c_str(), nullptr, c); }); }));
-    parseTime.Add(Seconds([&] { sumOf([](const std::string& t) { return ParseNumber(t); }); }));
+    strtoldTime.Add(Seconds([&] { checksum([&](const std::string& t) { return strtold_l(t.c_str(), nullptr, c); }); }));
+    parseTime.Add(Seconds([&] { checksum([](const std::string& t) { return ParseNumber(t); }); }));
     isNumberTime.Add(Seconds([&] {
       int numbers = 0;
       for (const std::string& t : texts) numbers += IsNumber(t);

@@ -79,9 +79,8 @@ bool ExactValue(const Mantissa& m, size_t f, size_t l, int64_t pointExp, bool ne
 }
 
 // The value of d x 10^e10 for d < 10^19 (exact as an integer) and |e10| <=
-// 27 (10^|e10| exact too): one rounded operation. Both operations run, one of
-// them by 1 (exact), so nothing branches on the form of the text; the sign
-// goes on the integer (rounding to nearest is symmetric).
+// 27 (10^|e10| exact too): one rounded operation, or none for an integer. The
+// sign goes on the integer (rounding to nearest is symmetric).
 inline Extended ShortValue(uint64_t digits, int64_t e10, bool negative) {
   Extended v;
   if (digits == 0) {
@@ -94,9 +93,9 @@ inline Extended ShortValue(uint64_t digits, int64_t e10, bool negative) {
     v = static_cast<Extended>(digits);
     if (negative) v = -v;
   }
-  const int64_t down = e10 < 0 ? -e10 : 0, up = e10 > 0 ? e10 : 0;
-  if (down <= kExactDoublePowers && up <= kExactDoublePowers) return v / kPow10Double[down] * kPow10Double[up];
-  return v / kPow10[down] * kPow10[up];
+  if (e10 < 0) return -e10 <= kExactDoublePowers ? v / kPow10Double[-e10] : v / kPow10[-e10];
+  if (e10 == 0) return v;
+  return e10 <= kExactDoublePowers ? v * kPow10Double[e10] : v * kPow10[e10];
 }
 
 // The value of a mantissa with more than 19 digits: on its significant digits
