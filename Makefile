@@ -69,8 +69,9 @@ fuzz: deps
 
 bench: build
 	$(BUILD)/bench/velmora-bench
-	$(BUILD)/bench/velmora-window-bench
-	$(BUILD)/bench/velmora-grid-bench
+	@# The window benchmarks exist when the program is built (VELMORA_BUILD_GUI).
+	if [ -x $(BUILD)/bench/velmora-window-bench ]; then $(BUILD)/bench/velmora-window-bench; fi
+	if [ -x $(BUILD)/bench/velmora-grid-bench ]; then $(BUILD)/bench/velmora-grid-bench; fi
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))

@@ -45,6 +45,7 @@ SolveOutcome SolveSystem(int n, Extended** a, Extended* solution, Extended& prod
     if (x87::OverflowRaised()) throw EOverflow();
     solution[i] = s;
     deliver(n - i, s);
+    x87::ClearFlags();  // whatever the caller's handling of the unknown left behind
   }
   return SolveOutcome::Solved;
 }

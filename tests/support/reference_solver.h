@@ -8,13 +8,15 @@
 
 #include "extended.h"
 #include "pivot.h"
+#include "x87.h"
 
 namespace reference {
 
 // Forward elimination exactly as defined, in place on rows 0..n-1, columns 0..n.
-// Returns false when some operation overflowed.
+// Returns false when some operation overflowed (read from the x87 overflow
+// flag: an overflowed quotient times a zero pivot is a NaN, not an infinity).
 inline bool Eliminate(int n, Extended** a) {
-  bool overflow = false;
+  x87::ClearFlags();
   for (int k = 0; k < n; ++k) {
     int p = k;
     for (int j = k + 1; j < n; ++j)
@@ -23,12 +25,9 @@ inline bool Eliminate(int n, Extended** a) {
       for (int c = 0; c <= n; ++c) std::swap(a[k][c], a[p][c]);
     for (int j = k + 1; j < n; ++j) {
       if (a[j][k] == 0.0L) continue;
-      for (int m = n; m >= k; --m) {
-        a[j][m] = ((a[j][m] / a[j][k]) * a[k][k]) - a[k][m];
-        if (std::isinf(a[j][m])) overflow = true;
-      }
+      for (int m = n; m >= k; --m) a[j][m] = ((a[j][m] / a[j][k]) * a[k][k]) - a[k][m];
     }
-    if (overflow) return false;
+    if (x87::OverflowRaised()) return false;
   }
   return true;
 }
