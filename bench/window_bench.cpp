@@ -5,7 +5,8 @@
 //            answered as soon as it opens, so its opening is included)
 //   compute  the Compute command: 1,001,000 cells read and converted, the
 //            solve, 1000 result lines
-//   solve    SolveSystem alone on the same matrix, the yardstick for compute
+//   solve    SolveSystem alone on the same matrix (filled beforehand), the
+//            yardstick for compute
 //   save     the save command writing the grid back
 //
 // Each time is the best of several runs, with the spread (worst - best) / best.
@@ -71,23 +72,32 @@ void AnswerFileDialog(const QString& path) {
   timer->start();
 }
 
-// The result lines of SolveSystem on the file's system, as the window lists them.
+// The result lines of SolveSystem on the file's system, as the window lists
+// them; `timing` covers SolveSystem alone (the matrix is filled beforehand).
 QString SolveAlone(const QByteArray& bytes, Timing& timing) {
   const auto lines = SplitDataLines({bytes.constData(), static_cast<size_t>(bytes.size())});
   const int n = UnknownsForLineCount(lines.size());
+  const auto width = static_cast<size_t>(n + 1);
+  std::vector<Extended> values(lines.size());
+  for (size_t k = 0; k < lines.size(); ++k) TakeNumber(lines[k], values[k]);
+  auto** a = static_cast<Extended**>(alloc_array(2, sizeof(Extended), n + 1, n + 2));
+  auto* x = static_cast<Extended*>(alloc_array(1, sizeof(Extended), n + 1));
   QStringList results;
-  timing = Measure(3, [&] {
-    auto** a = static_cast<Extended**>(alloc_array(2, sizeof(Extended), n + 1, n + 2));
-    auto* x = static_cast<Extended*>(alloc_array(1, sizeof(Extended), n + 1));
-    for (size_t k = 0; k < lines.size(); ++k) TakeNumber(lines[k], a[k / (n + 1)][k % (n + 1)]);
-    Extended product = 1.0L;
+  std::vector<double> seconds;
+  for (int run = 0; run < 3; ++run) {
+    for (size_t k = 0; k < values.size(); ++k) a[k / width][k % width] = values[k];
     results.clear();
+    Extended product = 1.0L;
+    const auto start = Clock::now();
     SolveSystem(n, a, x, product, [&](int unknown, Extended v) {
       results << QString::fromStdString("x[" + FormatInteger(unknown) + "] = " + FormatNumber(v));
     });
-    std::free(a);
-    std::free(x);
-  });
+    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  std::free(a);
+  std::free(x);
+  const auto [lo, hi] = std::minmax_element(seconds.begin(), seconds.end());
+  timing = {*lo, (*hi - *lo) / *lo};
   return results.join('\n');
 }
 

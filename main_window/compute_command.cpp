@@ -2,10 +2,14 @@
 // one result line per unknown.
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "alloc_array.h"
 #include "command_support.h"
+#include "errors.h"
 #include "number_text.h"
 #include "solve_system.h"
 #include "string_grid.h"
@@ -34,17 +38,35 @@ void TForm1::Button1Click(QObject*) {
   DiagonalProduct = 1.0L;
   Memo1->clear();
 
-  // Column by column, top to bottom: a cell that holds no number becomes "0".
-  // A number beyond the double range ends the command at its cell (EOverflow),
-  // with the cells before it already rewritten.
+  // The cells are taken column by column, top to bottom: a cell that holds no
+  // number becomes "0", and a number beyond the double range ends the command
+  // at its cell (EOverflow) with the cells before it already rewritten.
+  // Step 1 converts every live cell row by row, as the grid stores them, and
+  // changes nothing; step 2 then applies the outcomes in the column order.
   Extended** a = matrix.get();
+  enum : uint8_t { kNoNumber, kNumber, kBeyondDouble };
+  const auto width = static_cast<size_t>(n + 1);
+  std::vector<uint8_t> kind(static_cast<size_t>(n) * width, kNoNumber);
+  for (int r = 1; r <= n; ++r) {
+    std::fill(a[r - 1], a[r - 1] + n + 1, 0.0L);
+    StringGrid1->ForEachCellInRow(r, [&](int c, std::string_view text) {
+      if (c < 1 || c > n + 1) return;
+      Extended& value = a[r - 1][c - 1];
+      uint8_t& k = kind[static_cast<size_t>(r - 1) * width + static_cast<size_t>(c - 1)];
+      try {
+        k = TakeNumber(text, value) ? kNumber : kNoNumber;
+      } catch (const EOverflow&) {
+        k = kBeyondDouble;
+      }
+    });
+  }
   {
     GridUpdate update(StringGrid1);
     for (int c = 1; c <= n + 1; ++c) {
       for (int r = 1; r <= n; ++r) {
-        Extended value;
-        if (!TakeNumber(View(StringGrid1->Cell(c, r)), value)) StringGrid1->SetCell(c, r, "0");
-        a[r - 1][c - 1] = value;
+        const uint8_t k = kind[static_cast<size_t>(r - 1) * width + static_cast<size_t>(c - 1)];
+        if (k == kBeyondDouble) throw EOverflow();
+        if (k == kNoNumber) StringGrid1->SetCell(c, r, "0");
       }
     }
   }

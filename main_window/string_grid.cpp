@@ -285,8 +285,14 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableView(parent), impl_(new Impl) 
 TStringGrid::~TStringGrid() { delete impl_; }
 
 QByteArray TStringGrid::Cell(int col, int row) const {
-  const std::string_view text = impl_->model->Store().Text(col, row);
+  const std::string_view text = CellText(col, row);
   return {text.data(), static_cast<qsizetype>(text.size())};
+}
+
+std::string_view TStringGrid::CellText(int col, int row) const { return impl_->model->Store().Text(col, row); }
+
+void TStringGrid::ForEachCellInRow(int row, const std::function<void(int col, std::string_view text)>& visit) const {
+  impl_->model->Store().ForEachInRow(row, visit);
 }
 
 void TStringGrid::SetCell(int col, int row, const QByteArray& text) { impl_->model->SetText(col, row, View(text)); }

@@ -37,6 +37,7 @@
 
 #include <QByteArray>
 #include <QTableView>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -60,6 +61,12 @@ class TStringGrid : public QTableView {
   ~TStringGrid() override;
 
   QByteArray Cell(int col, int row) const;
+  // The same text without a copy, for reading many cells; valid until the next
+  // change of that row.
+  std::string_view CellText(int col, int row) const;
+  // Calls visit(col, text) for every stored text of the row, by column, at
+  // every column (inside the size or not). The grid must not change meanwhile.
+  void ForEachCellInRow(int row, const std::function<void(int col, std::string_view text)>& visit) const;
   void SetCell(int col, int row, const QByteArray& text);
   // Empties every stored text of the row, at every column, inside the size or not.
   void ClearRow(int row);
