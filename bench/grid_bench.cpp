@@ -26,25 +26,11 @@
 
 #include "string_grid.h"
 #include "tform1.h"
+#include "timing.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Timing {
-  double best = 0, spread = 0;
-};
-
-Timing Measure(int runs, const std::function<void()>& work) {
-  std::vector<double> seconds;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    work();
-    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  const auto [lo, hi] = std::minmax_element(seconds.begin(), seconds.end());
-  return {*lo, (*hi - *lo) / *lo};
-}
 
 // Resident and peak resident memory of this process, in MB.
 std::pair<double, double> ResidentMb() {

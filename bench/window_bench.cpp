@@ -33,25 +33,11 @@
 #include "number_text.h"
 #include "solve_system.h"
 #include "tform1.h"
+#include "timing.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Timing {
-  double best = 0, spread = 0;
-};
-
-Timing Measure(int runs, const std::function<void()>& work) {
-  std::vector<double> seconds;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    work();
-    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  const auto [lo, hi] = std::minmax_element(seconds.begin(), seconds.end());
-  return {*lo, (*hi - *lo) / *lo};
-}
 
 void Report(const char* what, const Timing& t) {
   std::printf("%-8s best %8.3f s   spread %5.1f %%\n", what, t.best, 100 * t.spread);

@@ -26,21 +26,9 @@
 #include "application.h"
 #include "string_grid.h"
 #include "tform1.h"
+#include "qt_keys.h"
 
 namespace {
-
-QWidget* Focus() { return QApplication::focusWidget(); }
-
-void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QVERIFY(Focus());
-  QTest::keyClick(Focus(), static_cast<Qt::Key>(key), modifiers);
-}
-
-// Types each character into whatever has the focus by then: the first one
-// opens the cell editor, which takes the rest.
-void Type(const char* text) {
-  for (const char* c = text; *c; ++c) QTest::keyClick(Focus(), *c);
-}
 
 QString Clipboard() { return QGuiApplication::clipboard()->text(); }
 void SetClipboard(const QByteArray& text) { QGuiApplication::clipboard()->setText(QString::fromUtf8(text)); }

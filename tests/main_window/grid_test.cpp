@@ -16,21 +16,9 @@
 
 #include "cell_store.h"
 #include "string_grid.h"
+#include "qt_keys.h"
 
 namespace {
-
-QWidget* Focus() { return QApplication::focusWidget(); }
-
-void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QVERIFY(Focus());
-  QTest::keyClick(Focus(), static_cast<Qt::Key>(key), modifiers);
-}
-
-// Types each character into whatever has the focus by then: the first one
-// may open the cell editor, which takes the rest.
-void Type(const char* text) {
-  for (const char* c = text; *c; ++c) QTest::keyClick(Focus(), *c);
-}
 
 // The open cell editor, if any.
 QLineEdit* Editor(TStringGrid* grid) { return qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex())); }

@@ -30,21 +30,9 @@
 #include "tform1.h"
 #include "tform2.h"
 #include "x87.h"
+#include "qt_keys.h"
 
 namespace {
-
-QWidget* Focus() { return QApplication::focusWidget(); }
-
-void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QVERIFY(Focus());
-  QTest::keyClick(Focus(), static_cast<Qt::Key>(key), modifiers);
-}
-
-// Types each character into whatever has the focus by then: the first one
-// may open the cell editor, which takes the rest.
-void Type(const char* text) {
-  for (const char* c = text; *c; ++c) QTest::keyClick(Focus(), *c);
-}
 
 // Runs `answer` on the next modal widget that opens, once. The watch ends by
 // itself after it has answered; delete it to end it earlier.
