@@ -325,7 +325,7 @@ double BenchSolveCommand() {
 
   std::string expected;
   for (size_t i = 0; i < result.unknowns.size(); ++i)
-    expected += "x[" + FormatInteger(n - static_cast<int>(i)) + "] = " + FormatNumber(result.unknowns[i]) + "\n";
+    expected += FormatResultLine(n - static_cast<int>(i), result.unknowns[i]) + "\n";
   std::stringstream got;
   got << std::ifstream(out, std::ios::binary).rdbuf();
   if (got.str() != expected) Fail("velmora-solve output differs from the solve's own lines");

@@ -66,8 +66,10 @@ QString SolveAlone(const QByteArray& bytes, Timing& timing) {
   const auto width = static_cast<size_t>(n + 1);
   std::vector<Extended> values(lines.size());
   for (size_t k = 0; k < lines.size(); ++k) TakeNumber(lines[k], values[k]);
-  auto** a = static_cast<Extended**>(alloc_array(2, sizeof(Extended), n + 1, n + 2));
-  auto* x = static_cast<Extended*>(alloc_array(1, sizeof(Extended), n + 1));
+  ArrayBlock<Extended*> matrix(alloc_array(2, sizeof(Extended), n + 1, n + 2));
+  ArrayBlock<Extended> vector(alloc_array(1, sizeof(Extended), n + 1));
+  Extended** a = matrix.get();
+  Extended* x = vector.get();
   QStringList results;
   std::vector<double> seconds;
   for (int run = 0; run < 3; ++run) {
@@ -76,12 +78,10 @@ QString SolveAlone(const QByteArray& bytes, Timing& timing) {
     Extended product = 1.0L;
     const auto start = Clock::now();
     SolveSystem(n, a, x, product, [&](int unknown, Extended v) {
-      results << QString::fromStdString("x[" + FormatInteger(unknown) + "] = " + FormatNumber(v));
+      results << QString::fromStdString(FormatResultLine(unknown, v));
     });
     seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
   }
-  std::free(a);
-  std::free(x);
   const auto [lo, hi] = std::minmax_element(seconds.begin(), seconds.end());
   timing = {*lo, (*hi - *lo) / *lo};
   return results.join('\n');

@@ -1,6 +1,5 @@
 #include "solve_file.h"
 
-#include <cstdlib>
 #include <vector>
 
 #include "alloc_array.h"
@@ -9,39 +8,26 @@
 #include "number_text.h"
 #include "solve_system.h"
 
-namespace {
-
-struct Blocks {
-  Extended** matrix;
-  Extended* vector;
-  ~Blocks() {
-    std::free(matrix);
-    std::free(vector);
-  }
-};
-
-}  // namespace
-
 SolveReport SolveDataFile(std::string_view bytes, const std::function<void(std::string_view)>& emit) {
   const std::vector<std::string_view> lines = SplitDataLines(bytes);
   const int n = UnknownsForLineCount(lines.size());
   if (n == 0) return {kBadFile, "Nieprawidłowa ilość danych w pliku"};
 
   constexpr int s = sizeof(Extended);
-  Blocks blocks{static_cast<Extended**>(alloc_array(2, s, n + 1, n + 2)),
-                static_cast<Extended*>(alloc_array(1, s, n + 1))};
-  if (!blocks.matrix || !blocks.vector) return {kNoMemory, "Zbyt duży rozmiar tablicy"};
+  ArrayBlock<Extended*> matrix(alloc_array(2, s, n + 1, n + 2));
+  ArrayBlock<Extended> vector(alloc_array(1, s, n + 1));
+  if (!matrix || !vector) return {kNoMemory, "Zbyt duży rozmiar tablicy"};
 
   try {
     // Every line is tested before anything is solved.
     const auto width = static_cast<size_t>(n + 1);
-    for (size_t k = 0; k < lines.size(); ++k) TakeNumber(lines[k], blocks.matrix[k / width][k % width]);
+    for (size_t k = 0; k < lines.size(); ++k) TakeNumber(lines[k], matrix.get()[k / width][k % width]);
 
     Extended product = 1.0L;
     std::string line;
     const SolveOutcome outcome =
-        SolveSystem(n, blocks.matrix, blocks.vector, product, [&](int unknown, Extended value) {
-          line = "x[" + FormatInteger(unknown) + "] = " + FormatNumber(value) + "\n";
+        SolveSystem(n, matrix.get(), vector.get(), product, [&](int unknown, Extended value) {
+          line = FormatResultLine(unknown, value) + "\n";
           emit(line);
         });
     if (outcome == SolveOutcome::Singular)

@@ -1,13 +1,12 @@
 // Small helpers the window's commands share: a busy cursor for the length of a
-// command, array blocks released on every path, file dialogs that keep their
-// state when cancelled, and the whole-file read and atomic write.
+// command, file dialogs that keep their state when cancelled, and the
+// whole-file read and atomic write.
 #pragma once
 
 #include <QByteArray>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QString>
-#include <cstdlib>
 #include <optional>
 
 class QFileDialog;
@@ -19,21 +18,6 @@ class BusyCursor {
   ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
   BusyCursor(const BusyCursor&) = delete;
   BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-// Owns an array block from alloc_array and frees it on every path.
-template <typename T>
-class ArrayBlock {
- public:
-  explicit ArrayBlock(void* block) : block_(static_cast<T*>(block)) {}
-  ~ArrayBlock() { std::free(block_); }
-  ArrayBlock(const ArrayBlock&) = delete;
-  ArrayBlock& operator=(const ArrayBlock&) = delete;
-  T* get() const { return block_; }
-  explicit operator bool() const { return block_ != nullptr; }
-
- private:
-  T* block_;
 };
 
 // Runs a file dialog modally. Returns the chosen file on confirmation; on

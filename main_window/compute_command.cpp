@@ -73,8 +73,7 @@ void TForm1::Button1Click(QObject*) {
 
   const SolveOutcome outcome =
       SolveSystem(n, a, vector.get(), DiagonalProduct, [this](int unknown, Extended value) {
-        const std::string line = "x[" + FormatInteger(unknown) + "] = " + FormatNumber(value);
-        Memo1->appendPlainText(QString::fromStdString(line));
+        Memo1->appendPlainText(QString::fromStdString(FormatResultLine(unknown, value)));
       });
   busy.reset();
   if (outcome == SolveOutcome::Singular) {

@@ -25,4 +25,21 @@
 // 16 (T = 24, g = 6) pointing at offsets 30, 70 and 110.
 #pragma once
 
+#include <cstdlib>
+
 void* alloc_array(int D, int s, ...);
+
+// Owns one block from alloc_array and frees it on every way out.
+template <typename T>
+class ArrayBlock {
+ public:
+  explicit ArrayBlock(void* block) : block_(static_cast<T*>(block)) {}
+  ~ArrayBlock() { std::free(block_); }
+  ArrayBlock(const ArrayBlock&) = delete;
+  ArrayBlock& operator=(const ArrayBlock&) = delete;
+  T* get() const { return block_; }
+  explicit operator bool() const { return block_ != nullptr; }
+
+ private:
+  T* block_;
+};

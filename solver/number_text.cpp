@@ -306,3 +306,7 @@ std::string FormatNumber(Extended value) {
 }
 
 std::string FormatInteger(int32_t value) { return std::to_string(value); }
+
+std::string FormatResultLine(int32_t unknown, Extended value) {
+  return "x[" + FormatInteger(unknown) + "] = " + FormatNumber(value);
+}

@@ -56,3 +56,6 @@ std::string FormatNumber(Extended value);
 
 // Integer to plain decimal text: no grouping, no leading zeros.
 std::string FormatInteger(int32_t value);
+
+// The result line of one unknown: "x[3] = 11.25".
+std::string FormatResultLine(int32_t unknown, Extended value);
