@@ -26,7 +26,7 @@ using StepMask = uint64_t;
 // Column groups one thread takes at a time, at most: their subtrahends
 // (kPanel x 6 each) stay close in the cache while the rows stream past.
 constexpr int kMaxChunkGroups = 8;
-constexpr size_t kGroupSubtrahends = size_t{kPanel} * kRowGroup;
+constexpr size_t kGroupSubtrahends = size_t{kPanel} * kGroupColumns;
 
 // Systems smaller than this are solved by one thread: starting another costs
 // more than it saves.
@@ -107,13 +107,13 @@ void UpdatePanelColumn(Panel& p, int c, Extended* subtrahends) {
 
   // Step 1b: the candidate rows, six at a time where all steps apply to all
   // six; any other row one element at a time.
-  Extended* batch[kColumnGroup];
+  Extended* batch[kBatchRows];
   int batched = 0;
   for (int j = k; j < p.n; ++j) {
     const StepMask mask = p.masks[j];
     if (mask == all) {
       batch[batched++] = a[j];
-      if (batched == kColumnGroup) {
+      if (batched == kBatchRows) {
         ApplyStepsToColumn(batch, static_cast<size_t>(k), static_cast<size_t>(k0), p.pivots,
                            subtrahends, static_cast<size_t>(c));
         batched = 0;
@@ -202,8 +202,8 @@ class TrailingUpdate final : public TeamJob {
   TrailingUpdate(const Panel& p, Panel* following, int members, std::vector<Extended>& scratch)
       : p_(p),
         first_(p.k0 + p.width),
-        groups_((p.n + 1 - first_ + kRowGroup - 1) / kRowGroup),
-        reserved_(following ? std::min(groups_, (following->width + kRowGroup - 1) / kRowGroup) : 0),
+        groups_((p.n + 1 - first_ + kGroupColumns - 1) / kGroupColumns),
+        reserved_(following ? std::min(groups_, (following->width + kGroupColumns - 1) / kGroupColumns) : 0),
         members_(members),
         following_(following),
         scratch_(scratch),
@@ -220,6 +220,10 @@ class TrailingUpdate final : public TeamJob {
       followingFactored_ = FactorPanel(*following_);
       if (!followingFactored_) return;  // the solve ends; the others finish what they took
     }
+    // next_ only hands out group numbers: the read-modify-write gives each
+    // group to exactly one member whatever the ordering, the groups' columns
+    // are disjoint, and the team's own release/acquire on starting and
+    // finishing a round orders the work itself, so relaxed is enough.
     int g = next_.load(std::memory_order_relaxed);
     while (g < groups_) {
       // Large pieces first, small ones towards the end, so the threads finish
@@ -238,27 +242,27 @@ class TrailingUpdate final : public TeamJob {
   // (zeros) are thrown away and cannot overflow.
   void UpdateGroup(Extended* row, int g, const Extended* groupSubtrahends, const uint8_t* steps,
                    size_t count, Extended* result) const {
-    const int column = first_ + g * kRowGroup;
-    const int width = std::min(kRowGroup, p_.n + 1 - column);
+    const int column = first_ + g * kGroupColumns;
+    const int width = std::min(kGroupColumns, p_.n + 1 - column);
     Extended* x = row + column;
-    if (width == kRowGroup) {
+    if (width == kGroupColumns) {
       if (count > 0) ApplyStepsToRow(x, row + p_.k0, p_.pivots, groupSubtrahends, steps, count);
-      if (result) CopyRun(result, x, kRowGroup);
+      if (result) CopyRun(result, x, kGroupColumns);
       return;
     }
-    Extended padded[kRowGroup] = {};
+    Extended padded[kGroupColumns] = {};
     CopyRun(padded, x, static_cast<size_t>(width));
     if (count > 0) {
       ApplyStepsToRow(padded, row + p_.k0, p_.pivots, groupSubtrahends, steps, count);
       CopyRun(x, padded, static_cast<size_t>(width));
     }
-    if (result) CopyRun(result, padded, kRowGroup);
+    if (result) CopyRun(result, padded, kGroupColumns);
   }
 
   void Update(int g0, int g1, Extended* subtrahends) const {
     Extended** a = p_.a;
     const int k0 = p_.k0, end = first_;
-    const int c0 = first_ + g0 * kRowGroup, c1 = std::min(first_ + g1 * kRowGroup, p_.n + 1);
+    const int c0 = first_ + g0 * kGroupColumns, c1 = std::min(first_ + g1 * kGroupColumns, p_.n + 1);
 
     // Step 1: the exchanges the panel made, in order.
     for (int s = 0; s < p_.width; ++s)
@@ -273,7 +277,7 @@ class TrailingUpdate final : public TeamJob {
       const size_t count = StepList(p_.masks[k0 + i], steps);
       for (int g = g0; g < g1; ++g) {
         Extended* groupSubtrahends = subtrahends + static_cast<size_t>(g - g0) * kGroupSubtrahends;
-        UpdateGroup(row, g, groupSubtrahends, steps, count, groupSubtrahends + static_cast<size_t>(i) * kRowGroup);
+        UpdateGroup(row, g, groupSubtrahends, steps, count, groupSubtrahends + static_cast<size_t>(i) * kGroupColumns);
       }
     }
 

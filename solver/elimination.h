@@ -22,6 +22,40 @@
 // down: row k0+i's entry after its own i steps is the subtrahend of step
 // k0+i for every row below it.
 //
+// The block while the panel at column k0, of width w, is worked on (here
+// w = 4; rows 0..n-1, columns 0..n, column n the right-hand side):
+//
+//             left part        panel          right part
+//             0 .. k0-1        k0 .. k0+w-1   k0+w .. n
+//           +----------------+--------------+--------+--------+-------+
+//   0..k0-1 | rows reduced by earlier panels: final                   |
+//           +----------------+--------------+--------+--------+-------+
+//   k0      | reduced by     | p  u  u  u   | group  | group  | last  |
+//   k0+1    | earlier        | d  p  u  u   | of six | of six | group |
+//   k0+2    | panels; take   | d  d  p  u   | columns| columns| <= 6, |
+//   k0+3    | the panel's    | d  d  d  p   |        |        | run   |
+//   ...     | exchanges only | d  d  d  d   |        |        | padded|
+//   n-1     |                | d  d  d  d   |        |        |       |
+//           +----------------+--------------+--------+--------+-------+
+//
+//   p  the pivot of step k, a[k][k] after the exchange
+//   u  a pivot row's entry, through the panel's steps before its own
+//   d  the stored divisor: row j's entry in column k before step k, kept in
+//      a[j][k] until the panel is done, then replaced by ((d / d) * p) - p;
+//      a zero d (either sign) means row j skips step k
+//
+// In the panel's columns, rows that every earlier step applies to go through
+// ApplyStepsToColumn six at a time (the others one element at a time); each
+// row of the right part goes through ApplyStepsToRow one column group at a
+// time (elimination_kernels.h).
+//
+// The plain loops this must equal are reference::Eliminate in
+// tests/support/reference_solver.h; tests/solver/solve_system_test.cpp
+// (MatchesThePlainLoopsBitForBit, SpecialSystemsMatchThePlainLoops) compares
+// the two byte for byte across panel and group edges with one to three
+// threads, and tests/solver/elimination_kernels_test.cpp checks each kernel
+// on its own against the single step.
+//
 // Rows whose divisor for a step is zero (either sign) skip that step, as in
 // the plain loops; each row carries a mask of the steps that apply to it.
 // Overflow is read from the x87 status flags of every thread after each

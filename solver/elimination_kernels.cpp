@@ -14,6 +14,22 @@
 // multiplications and subtractions with the next step's divisions, and the
 // divider, the bottleneck, stays busy.
 
+// The assembly below is written for these shapes; changing one of them takes
+// new assembly, not just a new constant.
+//
+// An element is a 10-byte x87 real in a 16-byte slot: element i of a group
+// sits at byte 16 i, step s's divisor and pivot at 16 s ("shl 4"), and
+// fld/fstp "tbyte" move the 10 bytes that carry the value.
+static_assert(sizeof(Extended) == 16, "the kernels address elements 16 bytes apart");
+// A column group is six columns: velmora_apply_steps_to_row keeps x0..x5 on
+// the register stack under a step's pivot and divisor (all eight registers),
+// reads them at offsets 0..80 and a step's six subtrahends from 96 s on.
+static_assert(elimination::kGroupColumns == 6, "velmora_apply_steps_to_row holds exactly six elements");
+// velmora_apply_steps_to_column loads six row pointers, 8 bytes apart, into
+// six general registers, and their elements under the pivot and a divisor.
+static_assert(elimination::kBatchRows == 6, "velmora_apply_steps_to_column holds exactly six rows");
+static_assert(sizeof(Extended*) == 8, "velmora_apply_steps_to_column reads row pointers 8 bytes apart");
+
 extern "C" {
 void velmora_apply_steps_to_row(Extended* x, const Extended* divisors, const Extended* pivots,
                                 const Extended* subtrahends, const uint8_t* steps, size_t count);
@@ -177,7 +193,7 @@ void ApplyStepsToRow(Extended* x, const Extended* divisors, const Extended* pivo
   velmora_apply_steps_to_row(x, divisors, pivots, subtrahends, steps, count);
 }
 
-void ApplyStepsToColumn(Extended* const rows[kColumnGroup], size_t column, size_t first,
+void ApplyStepsToColumn(Extended* const rows[kBatchRows], size_t column, size_t first,
                         const Extended* pivots, const Extended* subtrahends, size_t count) {
   velmora_apply_steps_to_column(rows, column, first, pivots, subtrahends, count);
 }

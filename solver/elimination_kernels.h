@@ -24,12 +24,14 @@
 
 namespace elimination {
 
-// Elements per row kernel call (one register each, plus the divisor and the
-// pivot: the x87 stack holds eight).
-inline constexpr int kRowGroup = 6;
+// Columns per column group: the consecutive elements of one row that
+// ApplyStepsToRow carries (one register each, plus the divisor and the pivot:
+// the x87 stack holds eight).
+inline constexpr int kGroupColumns = 6;
 
-// Rows per column kernel call.
-inline constexpr int kColumnGroup = 6;
+// Rows per ApplyStepsToColumn call (one register each, plus the pivot and the
+// divisor or subtrahend being loaded).
+inline constexpr int kBatchRows = 6;
 
 // Six consecutive elements x[0..5] of one row, through the steps steps[0..count-1]:
 //   divisors[s]        the row's divisor for step s
@@ -42,7 +44,7 @@ void ApplyStepsToRow(Extended* x, const Extended* divisors, const Extended* pivo
 // every row: element i is rows[i][column], its divisor for step s is
 // rows[i][first + s]; pivots[s] and subtrahends[s] as above (one subtrahend per
 // step, the column being shared).
-void ApplyStepsToColumn(Extended* const rows[kColumnGroup], size_t column, size_t first,
+void ApplyStepsToColumn(Extended* const rows[kBatchRows], size_t column, size_t first,
                         const Extended* pivots, const Extended* subtrahends, size_t count);
 
 }  // namespace elimination
