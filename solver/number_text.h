@@ -13,6 +13,17 @@
 // become subnormal or zero; values beyond the extended range fail.
 //
 // The decimal separator is one process-wide byte, "." unless set otherwise.
+//
+// ParseNumber, and TryParseNumber, TakeNumber and IsNumber with it, depend on
+// the x87 control word: the short path is one x87 multiplication or division
+// and glibc's strtold rounds in the current direction, so the values above
+// come out only with x87::kExtendedNearest in force (64-bit significand, round
+// to nearest, exceptions masked). They do not set it themselves. The programs
+// set it first thing in main() (main_window/main.cpp, cli/velmora_solve.cpp);
+// the window's TApplication sets it again in its constructor, once Qt is up,
+// and after showing an overflow (main_window/application.cpp). Within the
+// solver, SolveSystem's x87::Scope and each worker thread (worker_team.cpp)
+// set it for the solve alone; no conversion runs there.
 #pragma once
 
 #include <cstdint>

@@ -55,14 +55,24 @@ bool WorkerTeam::Run(TeamJob& job) {
     job.Work(0);
     return false;
   }
+  // Step 1: set up the round. No member touches job_, overflow_ or pending_
+  // now (each finished the last round before pending_ reached 0), so these
+  // stores can be relaxed: the release on generation_ below publishes them,
+  // and a member reads them only after its acquire load has seen the new
+  // generation.
   job_ = &job;
   overflow_.store(false, std::memory_order_relaxed);
   pending_.store(static_cast<int>(threads_.size()), std::memory_order_relaxed);
   generation_.fetch_add(1, std::memory_order_release);
   generation_.notify_all();
   job.Work(0);
+  // Step 2: wait for the members. The acquire load that reads 0 reads the
+  // last of their fetch_subs, and every earlier one heads a release sequence
+  // that the later ones continue, so it synchronizes with all of them: each
+  // member's work and its overflow_ store happen before what follows.
   for (int left = pending_.load(std::memory_order_acquire); left != 0;)
     left = AwaitChange(pending_, left);
+  // Relaxed is enough: ordered after every member's store by step 2.
   return overflow_.load(std::memory_order_relaxed);
 }
 
@@ -75,6 +85,8 @@ void WorkerTeam::Loop(int member) {
     if (stopping_) return;
     job_->Work(member);
     if (x87::OverflowRaised()) {
+      // Relaxed: the fetch_sub below (release) carries it to the caller, and
+      // members only ever store true, so their order does not matter.
       overflow_.store(true, std::memory_order_relaxed);
       x87::ClearFlags();
     }
