@@ -3,6 +3,7 @@
 #   make test   install what is missing, build, run every test
 #   make bench  build and run the benchmarks
 #   make test-sanitize  every test again under AddressSanitizer and UBSan
+#   make test-thread    the solver's tests under ThreadSanitizer
 #   make fuzz   each fuzz target for FUZZ_SECONDS (default 60)
 
 SHELL    := /bin/bash
@@ -14,7 +15,7 @@ SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := parse_number data_file solve_file
 
-.PHONY: all deps configure build run test test-sanitize fuzz bench install clean
+.PHONY: all deps configure build run test test-sanitize test-thread fuzz bench install clean
 
 all: build
 
@@ -50,6 +51,16 @@ test-sanitize: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# The solver and its tests only (the threads live in the solver), under
+# ThreadSanitizer; any report fails the run.
+test-thread: deps
+	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TSAN=ON \
+	  -DVELMORA_BUILD_GUI=OFF -DVELMORA_BUILD_BENCH=OFF
+	cmake --build $(BUILD)-tsan -j $(JOBS) --target solver_tests
+	cd $(BUILD)-tsan && \
+	  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --output-on-failure -R '^solver_tests$$'
 
 # Bounded fuzz runs from the committed seeds; any finding fails. Findings are
 # left in $(BUILD)-fuzz/findings: add each to tests/fuzz/corpus/<target>/ so
