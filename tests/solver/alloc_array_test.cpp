@@ -98,8 +98,9 @@ void RequestBeyondTheHeapLimit() {
 }
 
 TEST(AllocArrayDeathTest, HeapRefusalReportsDimensionsAndSize) {
-#ifdef __SANITIZE_ADDRESS__
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // Both keep their shadow memory in address space the limit counts.
+  GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
 #endif
   EXPECT_EXIT(RequestBeyondTheHeapLimit(), testing::ExitedWithCode(0), "");
 }
