@@ -84,8 +84,21 @@ QByteArray ReadWholeFile(const QString& path) {
 
 void WriteWholeFile(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
+  // Unbuffered, so every byte reaches the temporary file inside write(),
+  // where a failure shows. A buffered tail (under 16 KB: the whole of a small
+  // file) would only be written by commit(), which does not notice that this
+  // last write failed and renames the short file over the old one.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     throw EFCreateError("Cannot create file " + Quoted(path) + ". " + Describe(file.errorString()));
-  // Without commit() the temporary file is removed and the old file stays.
-  if (file.write(bytes) != bytes.size() || !file.commit()) throw EWriteError();
+  // Step 1: every byte written; a full disk can take part of a write.
+  for (qsizetype done = 0; done < bytes.size();) {
+    const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+    if (written <= 0) throw EWriteError();  // the temporary file goes with `file`
+    done += static_cast<qsizetype>(written);
+  }
+  // Step 2: on the disk before the rename makes it the file; a delayed
+  // allocation can still fail here.
+  if (::fsync(file.handle()) != 0) throw EWriteError();
+  // Step 3: the rename. Until it succeeds the old file stays as it was.
+  if (!file.commit()) throw EWriteError();
 }

@@ -4,13 +4,13 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <limits>
 
+#include "cell_editor.h"
 #include "cell_store.h"
 #include "data_file.h"
 
@@ -71,7 +71,9 @@ class GridModel : public QAbstractTableModel {
 
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
     if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) return false;
-    SetText(index.column() + 1, index.row() + 1, View(value.toString().toUtf8()));
+    // A cell text never holds a line break: one would split the cell into
+    // several lines of a data file. The editor already keeps them out.
+    SetText(index.column() + 1, index.row() + 1, View(FirstLine(value.toString()).toUtf8()));
     return true;
   }
 
@@ -159,10 +161,10 @@ class GridModel : public QAbstractTableModel {
 };
 
 // Cells: the style's background, selection and focus mark, then the text from
-// the inset corner. The editor takes texts of any length.
+// the inset corner. The editor is a CellEditor: one line of any length.
 class CellDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit CellDelegate(TStringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem opt(option);
@@ -183,11 +185,18 @@ class CellDelegate : public QStyledItemDelegate {
   }
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-    auto* editor = new QLineEdit(parent);
-    editor->setFrame(false);
-    editor->setMaxLength(std::numeric_limits<int>::max());
+    auto* editor = new CellEditor(parent);
+    connect(editor, &CellEditor::BlockPasteRequested, grid_, [grid = grid_, editor] { grid->PasteBlockFromEditor(editor); });
     return editor;
   }
+
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    QStyledItemDelegate::setEditorData(editor, index);
+    if (auto* cell = qobject_cast<CellEditor*>(editor)) cell->MarkUnchanged();
+  }
+
+ private:
+  TStringGrid* grid_;
 };
 
 // The fixed row or column: a plain section face with the text from the inset
@@ -238,6 +247,9 @@ class TStringGrid::Impl {
   // The selected block's fixed corner, in cell coordinates; (-1, -1) with no current cell.
   int anchorCol = -1;
   int anchorRow = -1;
+  // The current cell when a plain left click pressed on it; the editor opens
+  // on it when the button comes up.
+  QPersistentModelIndex pressedCurrent;
 };
 
 TStringGrid::TStringGrid(QWidget* parent) : QTableView(parent), impl_(new Impl) {
@@ -268,8 +280,11 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableView(parent), impl_(new Impl) 
   setTextElideMode(Qt::ElideNone);
   setSelectionMode(QAbstractItemView::ContiguousSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
+  // A click on the current cell opens the editor at once (mouseReleaseEvent),
+  // not after the double-click interval as the view's SelectedClicked would:
+  // keys typed in that interval were lost.
   setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
-                  QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked);
+                  QAbstractItemView::DoubleClicked);
   setTabKeyNavigation(true);
   // Dragging a scroll bar's thumb moves the cells when it is released.
   horizontalScrollBar()->setTracking(false);
@@ -508,11 +523,32 @@ void TStringGrid::mousePressEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
+  // A click on the cell that is already current opens its editor when the
+  // button comes up (mouseReleaseEvent).
+  impl_->pressedCurrent = index.isValid() && index == currentIndex() ? QPersistentModelIndex(index)
+                                                                     : QPersistentModelIndex();
   QTableView::mousePressEvent(event);
   if (index.isValid() && currentIndex() == index) {
     impl_->anchorCol = index.column() + 1;
     impl_->anchorRow = index.row() + 1;
   }
+}
+
+void TStringGrid::mouseReleaseEvent(QMouseEvent* event) {
+  const QPersistentModelIndex pressed = impl_->pressedCurrent;
+  impl_->pressedCurrent = QPersistentModelIndex();
+  QTableView::mouseReleaseEvent(event);
+  // The editor opens on the cell's text, all of it selected, so the keys that
+  // follow replace it as they would with the editor closed.
+  if (event->button() == Qt::LeftButton && pressed.isValid() && pressed == currentIndex() &&
+      indexAt(event->position().toPoint()) == pressed && state() != QAbstractItemView::EditingState)
+    edit(currentIndex());
+}
+
+void TStringGrid::PasteBlockFromEditor(QWidget* editor) {
+  // The editor's text is still the cell's: it closes without writing.
+  if (indexWidget(currentIndex()) == editor) QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+  emit PasteRequested();
 }
 
 bool TStringGrid::eventFilter(QObject* watched, QEvent* event) {

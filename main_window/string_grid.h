@@ -103,14 +103,22 @@ class TStringGrid : public QTableView {
 
   // Closes an open cell editor, writing its text into the cell it was opened on.
   void CommitAndCloseEditor();
+  // Closes `editor` without writing its text, then asks for the clipboard's
+  // block to be pasted from the current cell (PasteRequested). The editor
+  // calls it for Ctrl+V while its text is still the cell's.
+  void PasteBlockFromEditor(QWidget* editor);
 
  signals:
   // The keyboard focus passed from the grid (or its editor) to a control outside it.
   void Exited();
+  // Ctrl+V in a cell editor nobody has typed in, with a block of several
+  // cells on the clipboard: the window pastes it as its own paste command does.
+  void PasteRequested();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;

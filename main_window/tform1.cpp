@@ -302,6 +302,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connect(SpeedButton1, &QToolButton::clicked, this, TApplication::Guarded([this] { SpeedButton1Click(SpeedButton1); }));
   connect(SpeedButton2, &QToolButton::clicked, this, TApplication::Guarded([this] { SpeedButton2Click(SpeedButton2); }));
   connect(StringGrid1, &TStringGrid::Exited, this, TApplication::Guarded([this] { StringGrid1Exit(StringGrid1); }));
+  connect(StringGrid1, &TStringGrid::PasteRequested, this,
+          TApplication::Guarded([this] { PasteItemClick(StringGrid1); }));
   connect(Wczytajdanedoukadurwna1, &QAction::triggered, this,
           TApplication::Guarded([this] { Wczytajdanedoukadurwna1Click(Wczytajdanedoukadurwna1); }));
   connect(Zapiszdaneukadurwna1, &QAction::triggered, this,

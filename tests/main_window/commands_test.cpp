@@ -2,6 +2,7 @@
 // the real main window. Dialogs and message boxes are answered while they are
 // open, as a user would answer them.
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <memory>
 
 #include "command_support.h"
+#include "modal_answers.h"
 #include "errors.h"
 #include "string_grid.h"
 #include "tform1.h"
@@ -32,56 +34,10 @@ namespace {
 // later test's dialog.
 QObject* g_answers = nullptr;
 
-// Runs `answer` once on the first modal widget of type W that opens.
-template <typename W>
-void WhenModalOpens(std::function<void(W*)> answer) {
-  auto* timer = new QTimer(g_answers);
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-    if (auto* modal = qobject_cast<W*>(QApplication::activeModalWidget()); modal && modal->isVisible()) {
-      timer->stop();
-      timer->deleteLater();
-      answer(modal);
-    }
-  });
-  timer->start();
-}
+void AcceptNextMessage(SeenModal& seen) { AcceptNextMessage(seen, g_answers); }
 
-struct SeenMessage {
-  QString text, caption;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  int boxes = 0;
-};
-
-// Accepts the next message box and records what it showed.
-void AcceptNextMessage(SeenMessage& seen) {
-  WhenModalOpens<QMessageBox>([&seen](QMessageBox* box) {
-    seen.text = box->text();
-    seen.caption = box->windowTitle();
-    seen.icon = box->icon();
-    seen.boxes = static_cast<int>(box->buttons().size());
-    box->accept();
-  });
-}
-
-// Answers the next file dialog with `path`, or types `typed` (if any) and
-// cancels it when path is empty. `offered` receives the file the dialog
-// offered when it opened: its folder and name field, empty for no name.
 void AnswerFileDialog(const QString& path, QString* offered = nullptr, const QString& typed = QString()) {
-  WhenModalOpens<QFileDialog>([path, offered, typed](QFileDialog* dialog) {
-    // Typed into the name field, as a user would: selectFile() leaves a
-    // focused field alone.
-    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    QVERIFY(name);
-    if (offered) *offered = name->text().isEmpty() ? QString() : dialog->directory().filePath(name->text());
-    if (path.isEmpty()) {
-      if (!typed.isEmpty()) name->setText(typed);
-      dialog->reject();
-      return;
-    }
-    name->setText(path);
-    static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
-  });
+  AnswerFileDialog(path, g_answers, offered, typed);
 }
 
 // Runs `action` with the permissions of an ordinary user: as root, the
@@ -135,9 +91,9 @@ class CommandsTest : public QObject {
   QString Results() const { return form->Memo1->toPlainText(); }
 
   // Loads `bytes` through the load command and returns the message shown, if any.
-  SeenMessage Load(const QByteArray& bytes) {
+  SeenModal Load(const QByteArray& bytes) {
     WriteFile(Path("load.txt"), bytes);
-    SeenMessage seen;
+    SeenModal seen;
     AnswerFileDialog(Path("load.txt"));
     AcceptNextMessage(seen);
     form->Wczytajdanedoukadurwna1Click(nullptr);
@@ -194,19 +150,19 @@ class CommandsTest : public QObject {
   void singularSystemShowsTheRankMessage() {
     Fill(2, {"1", "2", "3", "2", "4", "6"});
     form->Memo1->setPlainText("old");
-    SeenMessage seen;
+    SeenModal seen;
     AcceptNextMessage(seen);
     form->Button1Click(nullptr);
     QCOMPARE(seen.text, QString::fromUtf8("Rząd układu nie jest równy liczbie niewiadomych.\n"
                                           "Proszę podać inny układ równań."));
     QCOMPARE(seen.caption, QString("Informacja"));
     QCOMPARE(seen.icon, QMessageBox::Warning);
-    QCOMPARE(seen.boxes, 1);
+    QCOMPARE(seen.buttons, 1);
     QCOMPARE(Results(), QString());
   }
 
   void emptyGridBecomesZerosAndIsSingular() {
-    SeenMessage seen;
+    SeenModal seen;
     AcceptNextMessage(seen);
     form->Button1Click(nullptr);
     QCOMPARE(seen.caption, QString("Informacja"));
@@ -234,8 +190,8 @@ class CommandsTest : public QObject {
     QFETCH(QByteArray, bytes);
     form->ScrollBar1->setValue(5);
     form->Memo1->setPlainText("x[1] = 1");
-    const SeenMessage seen = Load(bytes);
-    QCOMPARE(seen.boxes, 0);
+    const SeenModal seen = Load(bytes);
+    QCOMPARE(seen.windows, 0);
     QCOMPARE(form->Unknowns(), 2);
     QCOMPARE(form->ScrollBar1->value(), 2);
     QCOMPARE(LiveCells(), QByteArray("1|2|3|4|5|6|"));
@@ -264,7 +220,7 @@ class CommandsTest : public QObject {
     QFETCH(QByteArray, bytes);
     Fill(3, {"a", "b"});
     const QByteArray before = LiveCells();
-    const SeenMessage seen = Load(bytes);
+    const SeenModal seen = Load(bytes);
     QCOMPARE(seen.text, QString::fromUtf8("Nieprawidłowa ilość danych w pliku"));
     QCOMPARE(seen.caption, QString("Informacja"));
     QCOMPARE(seen.icon, QMessageBox::Warning);
@@ -351,7 +307,7 @@ class CommandsTest : public QObject {
     QCOMPARE(form->Unknowns(), 3);
     QCOMPARE(LiveCells(), before);
     // One line of 100 MB is one line: the wrong count.
-    const SeenMessage seen = Load(QByteArray(100 << 20, '5'));
+    const SeenModal seen = Load(QByteArray(100 << 20, '5'));
     QCOMPARE(seen.text, QString::fromUtf8("Nieprawidłowa ilość danych w pliku"));
     QCOMPARE(LiveCells(), before);
   }
@@ -409,30 +365,88 @@ class CommandsTest : public QObject {
     QCOMPARE(ReadFile(Path("data.txt")), QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n"));
   }
 
+  // A save that cannot complete leaves the old file byte for byte and no
+  // temporary file, and says so, at every size: below Qt's 16 KB write buffer
+  // (where the whole text used to wait for the rename and its failure went
+  // unseen) and above it. The disk is a real full tmpfs when the test may
+  // mount one (root), and a file-size limit otherwise. An empty result list
+  // needs no room and is saved.
+  void saveOntoAFullDiskKeepsTheOldFile_data() {
+    QTest::addColumn<bool>("tmpfs");
+    QTest::addColumn<QString>("command");  // "data" or "results"
+    QTest::addColumn<int>("cellBytes");    // each of the 6 cells' length (data), 0 for the empty list (results)
+    for (const bool tmpfs : {true, false}) {
+      const char* disk = tmpfs ? "full tmpfs" : "file-size limit";
+      QTest::addRow("%s, data, 18 bytes", disk) << tmpfs << "data" << 1;
+      QTest::addRow("%s, data, 6 KB", disk) << tmpfs << "data" << 1000;
+      QTest::addRow("%s, data, 40 KB", disk) << tmpfs << "data" << 6700;
+      QTest::addRow("%s, results, 20 bytes", disk) << tmpfs << "results" << 1;
+      QTest::addRow("%s, results, empty list", disk) << tmpfs << "results" << 0;
+    }
+  }
   void saveOntoAFullDiskKeepsTheOldFile() {
-    // A file-size limit makes every write past 4 KiB fail as a full disk would.
-    const QByteArray old = "the previous file\r\n";
-    WriteFile(Path("data.txt"), old);
-    form->ScrollBar1->setValue(60);
-    for (int r = 1; r <= 60; ++r)
-      for (int c = 1; c <= 61; ++c) form->StringGrid1->SetCell(c, r, "123.456");
+    QFETCH(bool, tmpfs);
+    QFETCH(QString, command);
+    QFETCH(int, cellBytes);
+    const QString disk = folder->filePath("disk");
+    QVERIFY(QDir().mkpath(disk));
+    struct Unmount {
+      QByteArray at;
+      ~Unmount() {
+        if (!at.isEmpty()) umount2(at.constData(), MNT_DETACH);
+      }
+    } unmount;
+    if (tmpfs) {
+      if (geteuid() != 0 || mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=256k") != 0)
+        QSKIP("mounting a tmpfs needs root");
+      unmount.at = QFile::encodeName(disk);
+    }
+    const QString target = disk + "/old.txt";
+    const QByteArray old = "0123456789";
+    WriteFile(target, old);
+    if (command == "data") {
+      Fill(2, QList<QByteArray>(6, QByteArray(cellBytes, '7')));
+    } else if (cellBytes > 0) {
+      Fill(2, {"2", "1", "5", "1", "-1", "1"});
+      form->Button1Click(nullptr);
+    }
+
+    // The disk fills up: nothing more fits in it, or in any file.
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small{4096, saved.rlim_max};
     const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    AnswerFileDialog(Path("data.txt"));
-    bool threw = false;
+    if (tmpfs) {
+      QFile filler(disk + "/filler");
+      QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+      const QByteArray block(4096, 'f');
+      while (filler.write(block) == block.size()) {
+      }
+    } else {
+      rlimit none{0, saved.rlim_max};
+      setrlimit(RLIMIT_FSIZE, &none);
+    }
+    const QStringList files = QDir(disk).entryList(QDir::Files | QDir::Hidden);
+
+    AnswerFileDialog(target);
+    QString error;
     try {
-      form->Zapiszdaneukadurwna1Click(nullptr);
+      if (command == "data")
+        form->Zapiszdaneukadurwna1Click(nullptr);
+      else
+        form->Zapiszwynik1Click(nullptr);
     } catch (const EWriteError& e) {
-      threw = e.Message() == "Stream write error";
+      error = QString::fromStdString(WithFullStop(e.Message()));
     }
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
-    QVERIFY(threw);
-    QCOMPARE(ReadFile(Path("data.txt")), old);
-    QCOMPARE(QDir(FolderPath()).entryList(QDir::Files | QDir::Hidden), QStringList{"data.txt"});
+    if (cellBytes == 0) {
+      QCOMPARE(error, QString());
+      QCOMPARE(ReadFile(target), QByteArray());
+    } else {
+      QCOMPARE(error, QString("Stream write error."));
+      QCOMPARE(ReadFile(target), old);
+    }
+    QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden), files);
   }
 
   void saveIntoAMissingFolderCannotCreate() {

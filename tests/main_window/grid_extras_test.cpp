@@ -26,48 +26,13 @@
 #include "application.h"
 #include "string_grid.h"
 #include "tform1.h"
+#include "modal_answers.h"
 #include "qt_keys.h"
 
 namespace {
 
 QString Clipboard() { return QGuiApplication::clipboard()->text(); }
 void SetClipboard(const QByteArray& text) { QGuiApplication::clipboard()->setText(QString::fromUtf8(text)); }
-
-// What a modal window showed before it was answered.
-struct Seen {
-  int windows = 0;
-  QString kind;  // "message" or "file dialog"
-  QString text, caption;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QWidget* window = nullptr;
-};
-
-// Records and closes the next modal window that opens: a message box is
-// accepted, a file dialog cancelled. The watch dies with its test.
-QPointer<QTimer> AnswerNextModal(Seen& seen) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, &seen] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    ++seen.windows;
-    seen.window = modal;
-    seen.caption = modal->windowTitle();
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      seen.kind = "message";
-      seen.text = box->text();
-      seen.icon = box->icon();
-      box->accept();
-    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-      seen.kind = "file dialog";
-      dialog->reject();
-    }
-  });
-  timer->start();
-  return timer;
-}
 
 }  // namespace
 
@@ -263,6 +228,81 @@ class GridExtrasTest : public QObject {
     QCOMPARE(Clipboard(), QString("x[1] = 1"));
   }
 
+  // No way of pasting puts a line break into a cell. Ctrl+V in an editor
+  // nobody has typed in (opened by a click, Enter or F2), with a block of
+  // several cells on the clipboard, pastes the block as the grid's own paste
+  // does, n included; in an editor already typed in, or with a single line,
+  // only the first line goes in; a text dropped on the editor likewise. The
+  // grid then saves as n(n + 1) lines and loads back the same.
+  void pastedLineBreaksNeverEnterACell_data() {
+    QTest::addColumn<QString>("open");  // click, enter, f2, typed (then Ctrl+V), drop (after typing)
+    QTest::addColumn<QByteArray>("clipboard");
+    QTest::addColumn<int>("newN");
+    QTest::addColumn<QByteArray>("cells");  // the live cells afterwards
+    const QByteArray system = "1\t2\t3\r\n4\t5\t6\r\n";
+    QTest::newRow("click, a whole system: pasted, n set") << "click" << system << 2 << QByteArray("1|2|3/4|5|6/");
+    QTest::newRow("Enter, a whole system") << "enter" << system << 2 << QByteArray("1|2|3/4|5|6/");
+    QTest::newRow("F2, a whole system") << "f2" << system << 2 << QByteArray("1|2|3/4|5|6/");
+    QTest::newRow("click, a column of lines: pasted down")
+        << "click" << QByteArray("7\n8\n9\n10\n11\n12\n13") << 3 << QByteArray("7|3|0|0/8|0|0|0/9|0|0|0/");
+    QTest::newRow("click, one line and its line end: the line")
+        << "click" << QByteArray("5\r\n") << 3 << QByteArray("5|3|0|0/0|0|0|0/0|0|0|0/");
+    QTest::newRow("typed in, several lines: the first line")
+        << "typed" << QByteArray("7\n8\n9") << 3 << QByteArray("17|3|0|0/0|0|0|0/0|0|0|0/");
+    QTest::newRow("typed in, CR line ends: the first line")
+        << "typed" << QByteArray("7\r8\r") << 3 << QByteArray("17|3|0|0/0|0|0|0/0|0|0|0/");
+    QTest::newRow("dropped text: the first line") << "drop" << QByteArray("7\r\n8") << 3
+                                                  << QByteArray("17|3|0|0/0|0|0|0/0|0|0|0/");
+  }
+  void pastedLineBreaksNeverEnterACell() {
+    QFETCH(QString, open);
+    QFETCH(QByteArray, clipboard);
+    QFETCH(int, newN);
+    QFETCH(QByteArray, cells);
+    form->ScrollBar1->setValue(3);
+    FillRegion(4, 3, "0");  // numbers all, so the load takes every cell back as it stands
+    grid->SetCell(1, 1, "2");
+    grid->SetCell(2, 1, "3");
+    grid->SetSelectedBlock(1, 1, 1, 1);
+    SetClipboard(clipboard);
+    if (open == "click")
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+    else if (open == "enter" || open == "f2")
+      Press(open == "enter" ? Qt::Key_Return : Qt::Key_F2);
+    else
+      Type("1");
+    auto* editor = qobject_cast<QLineEdit*>(Focus());
+    QVERIFY(editor && grid->isAncestorOf(editor));
+    if (open == "drop") {
+      // Dropped past the end of the text, where it goes in.
+      QMimeData data;
+      data.setText(QString::fromUtf8(clipboard));
+      const QPoint at(editor->width() - 2, editor->height() / 2);
+      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(editor, &enter);
+      QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(editor, &drop);
+    } else {
+      Press(Qt::Key_V, Qt::ControlModifier);
+    }
+    if (Focus() == editor) Press(Qt::Key_Return);
+    QTRY_COMPARE(Focus(), grid);
+    QCOMPARE(form->Unknowns(), newN);
+    QCOMPARE(LiveCells(), cells);
+
+    const QString path = folder->filePath("pasted.txt");
+    AnswerFileDialog(path, form);
+    form->Zapiszdaneukadurwna1Click(nullptr);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().count("\r\n"), newN * (newN + 1));
+    form->ScrollBar1->setValue(5);
+    AnswerFileDialog(path, form);
+    form->Wczytajdanedoukadurwna1Click(nullptr);
+    QCOMPARE(form->Unknowns(), newN);
+    QCOMPARE(LiveCells(), cells);
+  }
+
   // A dropped file is loaded as the load command loads it: the same cells,
   // the same message for a wrong line count (answered while it is open), and
   // the same error from the event loop for a file that cannot be opened.
@@ -301,7 +341,7 @@ class GridExtrasTest : public QObject {
     grid->SetCell(2, 1, "b");
     form->Memo1->setPlainText("x[1] = 1");
 
-    Seen seen;
+    SeenModal seen;
     watch = AnswerNextModal(seen);
     DropFile(path);
     if (message.isEmpty()) {
@@ -403,7 +443,7 @@ class GridExtrasTest : public QObject {
   void keysNamesAndTips() {
     const std::pair<int, QFileDialog*> dialogs[] = {{Qt::Key_O, form->OpenDialog1}, {Qt::Key_S, form->SaveDialog1}};
     for (const auto& [key, dialog] : dialogs) {
-      Seen seen;
+      SeenModal seen;
       watch = AnswerNextModal(seen);
       grid->setFocus();
       Press(key, Qt::ControlModifier);
@@ -414,7 +454,7 @@ class GridExtrasTest : public QObject {
       QVERIFY(QTest::qWaitForWindowActive(form));
       // From the result list the key is not the grid's.
       form->Memo1->setFocus();
-      Seen none;
+      SeenModal none;
       watch = AnswerNextModal(none);
       Press(key, Qt::ControlModifier);
       QTest::qWait(20);

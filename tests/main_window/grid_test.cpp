@@ -324,6 +324,54 @@ class GridTest : public QObject {
     QCOMPARE(grid->StoredTexts(), size_t(3 + 1 + 3 + 1));  // headers, "=", labels and that one text
   }
 
+  // Keys typed at once after a click all land, in order, whatever cell was
+  // clicked: a click on the cell that is already current opens its editor on
+  // its text, all of it selected, so the first character replaces the text as
+  // it does with the editor closed. No pause between the click and the keys:
+  // a person makes none. Tokens: a character, or <Tab>, <Enter>, <F2>, <End>.
+  // (1, 1) is current and holds "-1", (2, 1) holds "3".
+  void keysRightAfterAClickAllLand_data() {
+    QTest::addColumn<QPoint>("click");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QByteArray>("cells");  // (1, 1) | (2, 1) afterwards
+    QTest::addColumn<QPoint>("current");
+    QTest::newRow("current cell, type, Tab") << QPoint(1, 1) << "12.5<Tab>" << QByteArray("12.5|3") << QPoint(2, 1);
+    QTest::newRow("current cell, correct a value") << QPoint(1, 1) << "44<Enter>" << QByteArray("44|3") << QPoint(1, 1);
+    QTest::newRow("another cell, type, Tab") << QPoint(2, 1) << "12.5<Tab>" << QByteArray("-1|12.5") << QPoint(3, 1);
+    QTest::newRow("current cell, Enter closes the editor, then type")
+        << QPoint(1, 1) << "<Enter>7<Tab>" << QByteArray("7|3") << QPoint(2, 1);
+    QTest::newRow("current cell, F2, End, append") << QPoint(1, 1) << "<F2><End>5<Tab>" << QByteArray("-15|3")
+                                                   << QPoint(2, 1);
+    QTest::newRow("another cell, Enter opens on its text") << QPoint(2, 1) << "<Enter><End>0<Enter>"
+                                                           << QByteArray("-1|30") << QPoint(2, 1);
+    QTest::newRow("another cell, F2 opens on its text") << QPoint(2, 1) << "<F2><End>0<Tab>" << QByteArray("-1|30")
+                                                        << QPoint(3, 1);
+  }
+  void keysRightAfterAClickAllLand() {
+    QFETCH(QPoint, click);
+    QFETCH(QString, keys);
+    QFETCH(QByteArray, cells);
+    QFETCH(QPoint, current);
+    Size(3);
+    grid->SetCell(1, 1, "-1");
+    grid->SetCell(2, 1, "3");
+    grid->SetSelectedBlock(1, 1, 1, 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, CellCentre(grid, click.x(), click.y()));
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+      if (keys[i] != u'<') {
+        QTest::keyClick(Focus(), keys[i].toLatin1());
+        continue;
+      }
+      const qsizetype end = keys.indexOf(u'>', i);
+      const QString name = keys.mid(i + 1, end - i - 1);
+      i = end;
+      Press(name == "Tab" ? Qt::Key_Tab : name == "Enter" ? Qt::Key_Return : name == "F2" ? Qt::Key_F2 : Qt::Key_End);
+    }
+    QTRY_VERIFY(!Editor(grid));
+    QCOMPARE(grid->Cell(1, 1) + '|' + grid->Cell(2, 1), cells);
+    QCOMPARE(QPoint(grid->CurrentCol(), grid->CurrentRow()), current);
+  }
+
   // Header and label cells are never current and never edited.
   void fixedCellsAreNeverCurrent() {
     Size(3);

@@ -1,0 +1,98 @@
+#include "cell_editor.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QValidator>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+bool HasLineBreak(const QString& text) { return text.contains(u'\n') || text.contains(u'\r'); }
+
+// A clipboard text is a block of several cells when it holds a tab, or a line
+// break before its last line end.
+bool IsCellBlock(QString text) {
+  if (text.endsWith(u'\n')) text.chop(1);
+  if (text.endsWith(u'\r')) text.chop(1);
+  return text.contains(u'\t') || HasLineBreak(text);
+}
+
+// The line edit asks its validator after every change, with the whole new
+// text. The inserted part is what lies between the stretches that the text
+// before the change shares with the new one at both ends; of it only the first
+// line stays. The shared stretches hold no line break, since the text before
+// held none.
+class SingleLineValidator : public QValidator {
+ public:
+  explicit SingleLineValidator(QLineEdit* editor) : QValidator(editor), before_(editor->text()) {
+    connect(editor, &QLineEdit::textChanged, this, [this](const QString& text) { before_ = text; });
+  }
+
+  State validate(QString& input, int& pos) const override {
+    if (!HasLineBreak(input)) return Acceptable;
+    const qsizetype most = std::min(input.size(), before_.size());
+    qsizetype head = 0;
+    while (head < most && input[head] == before_[head]) ++head;
+    qsizetype tail = 0;
+    while (tail < most - head && input[input.size() - 1 - tail] == before_[before_.size() - 1 - tail]) ++tail;
+    const QString inserted = FirstLine(input.mid(head, input.size() - head - tail));
+    input = input.left(head) + inserted + input.right(tail);
+    pos = static_cast<int>(head + inserted.size());
+    return Acceptable;
+  }
+
+ private:
+  QString before_;
+};
+
+}  // namespace
+
+QString FirstLine(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i)
+    if (text[i] == u'\n' || text[i] == u'\r') return text.left(i);
+  return text;
+}
+
+CellEditor::CellEditor(QWidget* parent) : QLineEdit(parent) {
+  setFrame(false);
+  setMaxLength(std::numeric_limits<int>::max());
+  setValidator(new SingleLineValidator(this));
+  connect(this, &QLineEdit::textEdited, this, [this] { changed_ = true; });
+}
+
+void CellEditor::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Paste)) {
+    Paste();
+    event->accept();
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+void CellEditor::contextMenuEvent(QContextMenuEvent* event) {
+  // The menu's Paste does what Ctrl+V does, once the menu is gone: a block
+  // paste closes this editor.
+  QMenu* menu = createStandardContextMenu();
+  if (auto* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+    disconnect(paste, &QAction::triggered, nullptr, nullptr);
+    connect(paste, &QAction::triggered, this, &CellEditor::Paste, Qt::QueuedConnection);
+  }
+  menu->exec(event->globalPos());
+  delete menu;
+}
+
+void CellEditor::Paste() {
+  if (isReadOnly()) return;
+  const QString text = QGuiApplication::clipboard()->text();
+  if (!changed_ && IsCellBlock(text)) {
+    emit BlockPasteRequested();
+    return;
+  }
+  // insert() goes through the validator, which keeps the first line.
+  if (!text.isEmpty() || hasSelectedText()) insert(text);
+}
