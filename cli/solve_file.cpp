@@ -1,22 +1,24 @@
 #include "solve_file.h"
 
+#include <new>
 #include <vector>
 
 #include "alloc_array.h"
 #include "data_file.h"
 #include "errors.h"
+#include "messages.h"
 #include "number_text.h"
 #include "solve_system.h"
 
-SolveReport SolveDataFile(std::string_view bytes, const std::function<void(std::string_view)>& emit) {
+SolveReport SolveDataFile(std::string_view bytes, const std::function<void(std::string_view)>& emit) try {
   const std::vector<std::string_view> lines = SplitDataLines(bytes);
   const int n = UnknownsForLineCount(lines.size());
-  if (n == 0) return {kBadFile, "Nieprawidłowa ilość danych w pliku"};
+  if (n == 0) return {kBadFile, kWrongLineCountMessage};
 
   constexpr int s = sizeof(Extended);
   ArrayBlock<Extended*> matrix(alloc_array(2, s, n + 1, n + 2));
   ArrayBlock<Extended> vector(alloc_array(1, s, n + 1));
-  if (!matrix || !vector) return {kNoMemory, "Zbyt duży rozmiar tablicy"};
+  if (!matrix || !vector) return {kNoMemory, kNoMemoryMessage};
 
   try {
     // Every line is tested before anything is solved.
@@ -31,9 +33,12 @@ SolveReport SolveDataFile(std::string_view bytes, const std::function<void(std::
           emit(line);
         });
     if (outcome == SolveOutcome::Singular)
-      return {kSingular, "Rząd układu nie jest równy liczbie niewiadomych.\nProszę podać inny układ równań."};
+      return {kSingular, kSingularMessage};
   } catch (const EOverflow& e) {
     return {kOverflow, WithFullStop(e.Message())};
   }
   return {kSolved, {}};
+} catch (const std::bad_alloc&) {
+  // The line table or the solver's scratch did not fit, as the arrays may not.
+  return {kNoMemory, kNoMemoryMessage};
 }

@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "errors.h"
+#include "messages.h"
 #include "number_text.h"
 #include "solve_file.h"
 #include "x87.h"
@@ -81,14 +83,20 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   SetDecimalSeparator(SeparatorFromSetting(QLocale::system().decimalPoint().toStdString()));
-  std::string bytes;
+  // Out of memory anywhere, reading the file included, is the arrays'
+  // message and status, never an abort.
   try {
-    bytes = ReadAll(argv[1]);
-  } catch (const Exception& e) {
-    return Fail(kBadFile, WithFullStop(e.Message()));
+    std::string bytes;
+    try {
+      bytes = ReadAll(argv[1]);
+    } catch (const Exception& e) {
+      return Fail(kBadFile, WithFullStop(e.Message()));
+    }
+    const SolveReport report = SolveDataFile(
+        bytes, [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stdout); });
+    if (std::fflush(stdout) != 0) return Fail(kBadFile, "Stream write error.");
+    return report.status == kSolved ? kSolved : Fail(report.status, report.message);
+  } catch (const std::bad_alloc&) {
+    return Fail(kNoMemory, kNoMemoryMessage);
   }
-  const SolveReport report = SolveDataFile(
-      bytes, [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stdout); });
-  if (std::fflush(stdout) != 0) return Fail(kBadFile, "Stream write error.");
-  return report.status == kSolved ? kSolved : Fail(report.status, report.message);
 }

@@ -4,9 +4,11 @@
 #include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
+#include <new>
 
 #include "errors.h"
 #include "number_text.h"
+#include "messages.h"
 #include "x87.h"
 
 void ReadDecimalSeparator() {
@@ -43,6 +45,12 @@ void TApplication::ShowCurrentException() {
     ShowException(WithFullStop(e.Message()));
   } catch (const Exception& e) {
     ShowException(WithFullStop(e.Message()));
+  } catch (const std::bad_alloc&) {
+    // Out of memory is the program's own error, the one the arrays give.
+    QWidget* owner = activeModalWidget() ? activeModalWidget() : activeWindow();
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8("Błąd"), QString::fromUtf8(kNoMemoryMessage),
+                    QMessageBox::Ok, owner);
+    box.exec();
   } catch (const std::exception& e) {
     ShowException(WithFullStop(e.what()));
   } catch (...) {

@@ -8,6 +8,8 @@
 //                          full stop added by WithFullStop(), the error icon
 //                          and one OK button; after EOverflow the x87 control
 //                          word is put back to extended precision, nearest
+//   std::bad_alloc         the program's own out-of-memory box: "Zbyt duży
+//                          rozmiar tablicy", caption "Błąd", the error icon
 //   other std::exception   shown the same way with its what() text
 //   anything else          shown the same way with an empty text
 // Nothing else is reset: the windows and their data stay as they were.

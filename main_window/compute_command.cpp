@@ -10,6 +10,7 @@
 #include "alloc_array.h"
 #include "command_support.h"
 #include "errors.h"
+#include "messages.h"
 #include "number_text.h"
 #include "solve_system.h"
 #include "string_grid.h"
@@ -30,7 +31,7 @@ void TForm1::Button1Click(QObject*) {
   ArrayBlock<Extended*> matrix(alloc_array(2, kElementSize, n + 1, n + 2));
   ArrayBlock<Extended> vector(alloc_array(1, kElementSize, n + 1));
   if (!matrix || !vector) {
-    ShowMessage(QString::fromUtf8("Zbyt duży rozmiar tablicy"), QString::fromUtf8("Błąd"), Icon::Error);
+    ShowMessage(QString::fromUtf8(kNoMemoryMessage), QString::fromUtf8("Błąd"), Icon::Error);
     return;
   }
 
@@ -77,9 +78,7 @@ void TForm1::Button1Click(QObject*) {
       });
   busy.reset();
   if (outcome == SolveOutcome::Singular) {
-    ShowMessage(QString::fromUtf8("Rząd układu nie jest równy liczbie niewiadomych.\n"
-                                  "Proszę podać inny układ równań."),
-                QStringLiteral("Informacja"), Icon::Warning);
+    ShowMessage(QString::fromUtf8(kSingularMessage), QStringLiteral("Informacja"), Icon::Warning);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "command_support.h"
 #include "data_file.h"
+#include "messages.h"
 #include "string_grid.h"
 #include "tform1.h"
 
@@ -44,8 +45,7 @@ void TForm1::LoadDataFile(QObject* Sender, const QString& path) {
   const int n = UnknownsForLineCount(lines.size());
   if (n == 0) {
     busy.reset();
-    ShowMessage(QString::fromUtf8("Nieprawidłowa ilość danych w pliku"), QStringLiteral("Informacja"),
-                Icon::Warning);
+    ShowMessage(QString::fromUtf8(kWrongLineCountMessage), QStringLiteral("Informacja"), Icon::Warning);
     return;
   }
 

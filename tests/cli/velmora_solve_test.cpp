@@ -155,6 +155,39 @@ TEST_F(VelmoraSolve, ThousandUnknownDenseSystem) {
   EXPECT_EQ(r.out.rfind("x[1000] = ", 0), 0u);
 }
 
+// Out of memory anywhere (the file, the line table, the arrays, the solver's
+// scratch) is status 4 with the arrays' message, never an abort. The limits
+// straddle what a 1000-unknown file needs, so the run fails at different
+// places, or not at all; below about 55 MB the program cannot even start.
+TEST_F(VelmoraSolve, OutOfMemoryIsStatusFour) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+  std::mt19937 gen(1000);
+  std::uniform_int_distribution<int> d(-9, 9);
+  std::string bytes;
+  for (int i = 0; i < 1000 * 1001; ++i) bytes += std::to_string(d(gen)) + "\r\n";
+  const auto file = Write("big.txt", bytes);
+  int refused = 0;
+  for (const int megabytes : {60, 70, 80, 100}) {
+    SCOPED_TRACE(megabytes);
+    const std::string cmd = "ulimit -v " + std::to_string(megabytes * 1024) + "; exec " VELMORA_SOLVE " " +
+                            file.string() + " >" + (dir_ / "out").string() + " 2>" + (dir_ / "err").string();
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+    const int status = WEXITSTATUS(raw);
+    if (status == 4) {
+      ++refused;
+      EXPECT_EQ(Slurp(dir_ / "err"), "Zbyt duży rozmiar tablicy\n");
+    } else {
+      EXPECT_EQ(status, 0) << Slurp(dir_ / "err");
+      const std::string out = Slurp(dir_ / "out");
+      EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1000);
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
 TEST(VelmoraSolveUsage, HelpAndVersion) {
   EXPECT_EQ(std::system(VELMORA_SOLVE " --help >/dev/null"), 0);
   EXPECT_EQ(std::system(VELMORA_SOLVE " --version | grep -qx 'velmora-solve 1.4.5'"), 0);

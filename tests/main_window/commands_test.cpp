@@ -312,6 +312,44 @@ class CommandsTest : public QObject {
     QCOMPARE(LiveCells(), before);
   }
 
+  // A file that does not fit in memory gives the program's own message, from
+  // the menu item as the user chooses it, and changes nothing. The memory runs
+  // out through an address-space limit set while the dialog is answered.
+  void outOfMemoryIsTheProgramsOwnMessage() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's shadow memory does not fit under an address-space limit");
+#endif
+    Fill(3, {"1", "2"});
+    form->Memo1->setPlainText("x[1] = 1");
+    const QByteArray before = LiveCells();
+    WriteFile(Path("big.txt"), QByteArray(96 << 20, '7'));
+    rlimit saved{};
+    getrlimit(RLIMIT_AS, &saved);
+    WhenModalOpens<QFileDialog>(
+        [this, saved](QFileDialog* dialog) {
+          dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(Path("big.txt"));
+          QFile status("/proc/self/status");
+          QVERIFY(status.open(QIODevice::ReadOnly));
+          const QByteArray text = status.readAll();
+          const qsizetype at = text.indexOf("VmSize:");
+          const rlim_t used = text.mid(at + 7).trimmed().split(' ').front().toULongLong() * 1024;
+          rlimit tight{used + (32 << 20), saved.rlim_max};
+          QVERIFY(setrlimit(RLIMIT_AS, &tight) == 0);
+          static_cast<QDialog*>(dialog)->accept();
+        },
+        g_answers);
+    SeenModal seen;
+    AcceptNextMessage(seen);
+    form->Wczytajdanedoukadurwna1->trigger();
+    setrlimit(RLIMIT_AS, &saved);
+    QCOMPARE(seen.text, QString::fromUtf8("Zbyt duży rozmiar tablicy"));
+    QCOMPARE(seen.caption, QString::fromUtf8("Błąd"));
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(form->Unknowns(), 3);
+    QCOMPARE(LiveCells(), before);
+    QCOMPARE(Results(), QString("x[1] = 1"));
+  }
+
   void cancelledDialogChangesNothing() {
     Fill(2, {"1", "2", "3", "4", "5", "6"});
     AnswerFileDialog(QString());

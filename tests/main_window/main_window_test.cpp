@@ -30,32 +30,10 @@
 #include "tform1.h"
 #include "tform2.h"
 #include "x87.h"
+#include "modal_answers.h"
 #include "qt_keys.h"
 
 namespace {
-
-// Runs `answer` on the next modal widget that opens, once. The watch ends by
-// itself after it has answered; delete it to end it earlier.
-QPointer<QTimer> WhenModalOpens(std::function<void(QWidget*)> answer) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      timer->stop();
-      timer->deleteLater();
-      answer(modal);
-    }
-  });
-  timer->start();
-  return timer;
-}
-
-struct SeenBox {
-  int boxes = 0;
-  QString text, caption;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  int buttons = 0;
-};
 
 QRect Geometry(const QWidget* w) { return w->geometry(); }
 
@@ -458,7 +436,8 @@ class MainWindowTest : public QObject {
     QTest::newRow("ends in an exclamation mark") << "bang" << "Stop!";
     QTest::newRow("ends in a full stop") << "stop" << "Done.";
     QTest::newRow("empty message") << "empty" << "";
-    QTest::newRow("out of memory") << "bad_alloc" << "std::bad_alloc.";
+    // Out of memory is the program's own error, as the arrays give it.
+    QTest::newRow("out of memory") << "bad_alloc" << QString::fromUtf8("Zbyt duży rozmiar tablicy");
     QTest::newRow("silent abort") << "abort" << QString();
   }
   void handlerErrorIsShownAndTheProgramGoesOn() {
@@ -485,27 +464,19 @@ class MainWindowTest : public QObject {
     // the extended, nearest control word back after a floating-point error.
     x87::SetControlWord(0x027F);
 
-    SeenBox seen;
-    QPointer<QTimer> watch = WhenModalOpens([&seen](QWidget* modal) {
-      auto* box = qobject_cast<QMessageBox*>(modal);
-      QVERIFY(box);
-      ++seen.boxes;
-      seen.text = box->text();
-      seen.caption = box->windowTitle();
-      seen.icon = box->icon();
-      seen.buttons = static_cast<int>(box->buttons().size());
-      box->accept();
-    });
+    SeenModal seen;
+    QPointer<QTimer> watch = AnswerNextModal(seen);
     QTest::mouseClick(trigger, Qt::LeftButton);
     QTest::qWait(50);
     if (text.isNull()) {
-      QCOMPARE(seen.boxes, 0);
+      QCOMPARE(seen.windows, 0);
       QVERIFY(!QApplication::activeModalWidget());
       delete watch;
     } else {
-      QTRY_COMPARE(seen.boxes, 1);
+      QTRY_COMPARE(seen.windows, 1);
+      QCOMPARE(seen.kind, QString("message"));
       QCOMPARE(seen.text, text);
-      QCOMPARE(seen.caption, QString("Velmora"));
+      QCOMPARE(seen.caption, error == "bad_alloc" ? QString::fromUtf8("Błąd") : QString("Velmora"));
       QCOMPARE(seen.icon, QMessageBox::Critical);
       QCOMPARE(seen.buttons, 1);
     }
@@ -524,17 +495,11 @@ class MainWindowTest : public QObject {
   // ends Compute with the overflow error, shown by the event loop.
   void computeOverflowIsShownByTheLoop() {
     form->StringGrid1->SetCell(1, 1, "1e400");
-    SeenBox seen;
-    WhenModalOpens([&seen](QWidget* modal) {
-      auto* box = qobject_cast<QMessageBox*>(modal);
-      QVERIFY(box);
-      ++seen.boxes;
-      seen.text = box->text();
-      seen.caption = box->windowTitle();
-      box->accept();
-    });
+    SeenModal seen;
+    AnswerNextModal(seen, form);
     QTest::mouseClick(form->Button1, Qt::LeftButton);
-    QTRY_COMPARE(seen.boxes, 1);
+    QTRY_COMPARE(seen.windows, 1);
+    QCOMPARE(seen.kind, QString("message"));
     QCOMPARE(seen.text, QString("Floating point overflow."));
     QCOMPARE(seen.caption, QString("Velmora"));
     QCOMPARE(x87::ControlWord(), x87::kExtendedNearest);

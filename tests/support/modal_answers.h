@@ -11,12 +11,13 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <type_traits>
 
 // Runs `answer` once on the first visible modal window of type W. The watch
 // ends by itself after it has answered; delete it (or its `owner`) to end it
 // earlier, so no answer outlives the test that armed it.
 template <typename W = QWidget>
-QPointer<QTimer> WhenModalOpens(std::function<void(W*)> answer, QObject* owner = nullptr) {
+QPointer<QTimer> WhenModalOpens(std::type_identity_t<std::function<void(W*)>> answer, QObject* owner = nullptr) {
   auto* timer = new QTimer(owner);
   timer->setInterval(5);
   QObject::connect(timer, &QTimer::timeout, [timer, answer] {
