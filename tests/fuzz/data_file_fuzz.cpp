@@ -1,6 +1,6 @@
 // Fuzz target: splitting data-file bytes into lines. Checks: no crash, no line
-// holds a line end, the count agrees with a plain reference count, and the
-// line count rule agrees with a plain search.
+// holds a line end, the count agrees with a plain reference count. (The line
+// count rule is checked for every count in data_file_test.cpp.)
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,19 +28,18 @@ size_t ReferenceCount(std::string bytes) {
   return count;
 }
 
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "check failed: %s\n", what);
+  std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const auto lines = SplitDataLines(bytes);
   for (auto line : lines)
-    if (line.find_first_of(std::string("\r\n\0", 3)) != std::string_view::npos) std::abort();
-  if (lines.size() != ReferenceCount(bytes)) std::abort();
-
-  const int n = UnknownsForLineCount(size);
-  int expected = 0;
-  for (int m = 2; m <= 1000 && !expected; ++m)
-    if (static_cast<size_t>(m) * static_cast<size_t>(m + 1) == size) expected = m;
-  if (n != expected) std::abort();
+    if (line.find_first_of(std::string("\r\n\0", 3)) != std::string_view::npos) Fail("a line holds a line end");
+  if (lines.size() != ReferenceCount(bytes)) Fail("the line count differs from the plain count");
   return 0;
 }

@@ -45,13 +45,16 @@ TEST(UnknownsForLineCount, OnlyExactProductsFrom2To1000) {
   EXPECT_EQ(UnknownsForLineCount(1001000), 1000);
   for (size_t bad : {0ul, 1ul, 2ul, 5ul, 7ul, 13ul, 1001001ul, 1003002ul, 999999ul})
     EXPECT_EQ(UnknownsForLineCount(bad), 0) << bad;
-  // Every count agrees with a plain search.
-  for (size_t count = 0; count < 20000; ++count) {
-    int expected = 0;
-    for (int n = 2; n <= 1000 && !expected; ++n)
-      if (static_cast<size_t>(n) * static_cast<size_t>(n + 1) == count) expected = n;
-    ASSERT_EQ(UnknownsForLineCount(count), expected) << count;
-  }
+}
+
+TEST(UnknownsForLineCount, EveryCountFrom0To1002001) {
+  // The rule stated plainly: count n*(n+1) belongs to n, for n from 2 to 1000,
+  // and every other count to none. 1002001 = 1001^2 lies past 1000*1001, the
+  // largest system, and short of 1001*1002, the first one too large.
+  constexpr size_t kLast = 1002001;
+  std::vector<int> expected(kLast + 1, 0);
+  for (size_t n = 2; n <= 1000; ++n) expected[n * (n + 1)] = static_cast<int>(n);
+  for (size_t count = 0; count <= kLast; ++count) ASSERT_EQ(UnknownsForLineCount(count), expected[count]) << count;
 }
 
 }  // namespace

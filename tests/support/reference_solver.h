@@ -33,14 +33,21 @@ inline bool Eliminate(int n, Extended** a) {
 }
 
 // Back substitution on an eliminated matrix with a non-zero diagonal; returns
-// the unknowns last first, as the solver delivers them.
-inline std::vector<Extended> BackSubstitute(int n, Extended** a) {
+// the unknowns last first, as the solver delivers them. With stopAtOverflow
+// the list ends before the first unknown whose computation overflowed (read
+// from the x87 overflow flag), as the solver's deliveries do.
+inline std::vector<Extended> BackSubstitute(int n, Extended** a, bool stopAtOverflow = false) {
   std::vector<Extended> x(static_cast<size_t>(n));
+  if (stopAtOverflow) x87::ClearFlags();
   for (int i = 0; i < n; ++i) {
     const int r = n - 1 - i;
     Extended s = a[r][n];
     for (int j = 0; j < i; ++j) s = s - (a[r][n - 1 - j] * x[static_cast<size_t>(j)]);
     x[static_cast<size_t>(i)] = s / a[r][r];
+    if (stopAtOverflow && x87::OverflowRaised()) {
+      x.resize(static_cast<size_t>(i));
+      break;
+    }
   }
   return x;
 }
