@@ -13,7 +13,7 @@ PACKAGES := $(shell sed -e 's/\#.*//' packages.txt)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := parse_number data_file solve_file
+FUZZ_TARGETS := parse_number data_file solve_file solve_system
 
 .PHONY: all deps configure build run test test-sanitize test-thread fuzz bench install clean
 
@@ -77,6 +77,13 @@ fuzz: deps
 	    -artifact_prefix=$(BUILD)-fuzz/findings/$$t- $(BUILD)-fuzz/corpus-$$t 2>&1 | tail -n 12; \
 	  test $${PIPESTATUS[0]:-0} -eq 0; \
 	done
+
+# Deliberate faults, one at a time, in a scratch copy of the committed tree in
+# $(BUILD)-mutants: which test or fuzz target (FUZZ_SECONDS each) catches each
+# one, and how fast. Takes a quarter of an hour or more; not part of CI.
+.PHONY: mutants
+mutants: deps
+	JOBS=$(JOBS) tests/fuzz/mutants.sh $(BUILD)-mutants $(FUZZ_SECONDS)
 
 bench: build
 	$(BUILD)/bench/velmora-bench
