@@ -10,17 +10,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "cell_block.h"
+
 namespace {
 
 bool HasLineBreak(const QString& text) { return text.contains(u'\n') || text.contains(u'\r'); }
-
-// A clipboard text is a block of several cells when it holds a tab, or a line
-// break before its last line end.
-bool IsCellBlock(QString text) {
-  if (text.endsWith(u'\n')) text.chop(1);
-  if (text.endsWith(u'\r')) text.chop(1);
-  return text.contains(u'\t') || HasLineBreak(text);
-}
 
 // The line edit asks its validator after every change, with the whole new
 // text. The inserted part is what lies between the stretches that the text
@@ -89,7 +83,7 @@ void CellEditor::contextMenuEvent(QContextMenuEvent* event) {
 void CellEditor::Paste() {
   if (isReadOnly()) return;
   const QString text = QGuiApplication::clipboard()->text();
-  if (!changed_ && IsCellBlock(text)) {
+  if (!changed_ && HoldsSeveralCells(text.toStdString())) {
     emit BlockPasteRequested();
     return;
   }

@@ -30,29 +30,24 @@
 //   grid.SetColCount(3);   // column 3 hidden, "7" still stored
 //   grid.Cell(3, 1);       // "7"
 //
-// Blocks of cells travel as text, the way spreadsheets put them on the
-// clipboard: SplitCellBlock reads such a text, PasteBlock writes it into the
-// cells, SelectedText gives the selected block back in the same form.
+// Blocks of cells travel as text (solver/cell_block.h): PasteBlock writes a
+// block into the cells, SelectedText gives the selected block back as text.
+//
+// The model over the cell store is GridModel (grid_model.h), the look of the
+// cells CellDelegate and GridHeader (grid_painting.h), the editor CellEditor
+// (cell_editor.h); this class holds the view's rules for keys, the mouse and
+// the selection.
 #pragma once
 
 #include <QByteArray>
+#include <QPersistentModelIndex>
 #include <QTableView>
 #include <functional>
 #include <string_view>
-#include <vector>
 
-// A block of cell texts, row by row; rows may hold different numbers of
-// fields. The views point into the text the block was split from.
-using CellBlock = std::vector<std::vector<std::string_view>>;
+#include "cell_block.h"
 
-// Splits a text into a block. Rows end as the lines of a data file do (LF,
-// CR LF or CR; a line end at the very end adds no row; a byte 0 ends the
-// text). Fields are separated by tabs, or by ';' when the text holds no tab
-// at all, and lose the spaces at both ends; an empty field keeps its column.
-// The texts are not converted in any other way.
-//   "1;;2\r\n 3 ;4\r\n"  ->  {{"1", "", "2"}, {"3", "4"}}
-//   ""                    ->  {}   (no rows)
-CellBlock SplitCellBlock(std::string_view text);
+class GridModel;
 
 class TStringGrid : public QTableView {
   Q_OBJECT
@@ -129,8 +124,13 @@ class TStringGrid : public QTableView {
   void ExtendTo(const QModelIndex& index);
   void OnFocusChanged(QWidget* old, QWidget* now);
 
-  class Impl;
-  Impl* impl_;
+  GridModel* model_;  // owned by the view as its child
+  // The selected block's fixed corner, in cell coordinates; (-1, -1) with no current cell.
+  int anchorCol_ = -1;
+  int anchorRow_ = -1;
+  // The current cell when a plain left click pressed on it; the editor opens
+  // on it when the button comes up.
+  QPersistentModelIndex pressedCurrent_;
 };
 
 // Brackets a bulk change of the grid (BeginUpdate ... EndUpdate) for a scope,

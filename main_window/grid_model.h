@@ -1,0 +1,52 @@
+// GridModel: the grid's table model over its cell store.
+//
+// Model index (r, c) is cell (c + 1, r + 1): row 0 and column 0 of the store
+// are the fixed cells, given to the view as header data. Counts include the
+// fixed row and column. data() only looks and never creates a cell.
+//
+// Changes are announced to the view cell by cell, or, between BeginUpdate and
+// EndUpdate (which nest), once for everything at the outermost EndUpdate.
+// Texts outside the size are stored but announced to nobody, as nobody sees
+// them.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <string_view>
+
+#include "cell_store.h"
+
+class GridModel : public QAbstractTableModel {
+ public:
+  explicit GridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+  CellStore& Store() { return store_; }
+  const CellStore& Store() const { return store_; }
+  int Cols() const { return cols_; }
+  int Rows() const { return rows_; }
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // The editor's text; a line break and whatever follows it is left out.
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+  void SetText(int col, int row, std::string_view text);
+  void ClearRow(int row);
+  // Both counts stay at least 1.
+  void SetCounts(int cols, int rows);
+
+  void BeginUpdate() { ++updateDepth_; }
+  void EndUpdate();
+
+ private:
+  void Changed(int first, int row, int last);
+
+  CellStore store_;
+  int cols_ = 1;
+  int rows_ = 1;
+  int updateDepth_ = 0;
+  bool dataDirty_ = false;
+  bool headerDirty_[2] = {false, false};
+};

@@ -1,0 +1,67 @@
+#include "grid_painting.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include "cell_editor.h"
+
+namespace {
+
+// A cell's text starts this far right of and below the cell's top-left corner.
+constexpr int kTextInset = 2;
+
+// Draws `text` on one line from the inset corner of `rect`, cut off at its edges.
+void DrawCellText(QPainter* painter, const QRect& rect, const QString& text) {
+  if (text.isEmpty()) return;
+  painter->save();
+  painter->setClipRect(rect, Qt::IntersectClip);
+  painter->drawText(rect.adjusted(kTextInset, kTextInset, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                    text);
+  painter->restore();
+}
+
+}  // namespace
+
+CellDelegate::CellDelegate(QObject* parent, std::function<void(QWidget* editor)> onBlockPaste)
+    : QStyledItemDelegate(parent), onBlockPaste_(std::move(onBlockPaste)) {}
+
+void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  // The style draws everything but the text, which goes from the inset corner.
+  QStyleOptionViewItem opt(option);
+  initStyleOption(&opt, index);
+  const QString text = opt.text;
+  opt.text.clear();
+  const QWidget* widget = opt.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+  const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                     : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                           : QPalette::Inactive;
+  painter->setPen(
+      opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+  painter->setFont(opt.font);
+  DrawCellText(painter, opt.rect, text);
+}
+
+QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
+  auto* editor = new CellEditor(parent);
+  connect(editor, &CellEditor::BlockPasteRequested, editor, [this, editor] { onBlockPaste_(editor); });
+  return editor;
+}
+
+void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  QStyledItemDelegate::setEditorData(editor, index);
+  if (auto* cell = qobject_cast<CellEditor*>(editor)) cell->MarkUnchanged();
+}
+
+void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+  if (!rect.isValid()) return;
+  QStyleOptionHeader opt;
+  initStyleOption(&opt);
+  opt.rect = rect;
+  opt.section = logicalIndex;
+  style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+  painter->setPen(palette().color(QPalette::ButtonText));
+  DrawCellText(painter, rect, model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString());
+}

@@ -1,0 +1,33 @@
+// How the grid's cells look: every cell, fixed or not, shows its text on one
+// line from 2 pixels right of and below its top-left corner, cut off at its
+// edges (no wrapping, no ellipsis). The data cells also get the style's
+// background, selection and focus mark; the fixed row and column a plain
+// section face.
+//
+// CellDelegate also makes the cell editor (a CellEditor) and tells
+// `onBlockPaste` when an editor asks for a block of cells to be pasted.
+#pragma once
+
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <functional>
+
+class CellDelegate : public QStyledItemDelegate {
+ public:
+  CellDelegate(QObject* parent, std::function<void(QWidget* editor)> onBlockPaste);
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+
+ private:
+  std::function<void(QWidget* editor)> onBlockPaste_;
+};
+
+class GridHeader : public QHeaderView {
+ public:
+  GridHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {}
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+};
