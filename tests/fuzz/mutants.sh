@@ -2,7 +2,8 @@
 # Shows that the checks see wrong answers: makes each deliberate fault below in
 # turn in a scratch copy of the repository (never in the working tree), runs
 # the tests and then each fuzz target that reaches the faulty code for up to
-# SECONDS, and reports which check caught the fault and how fast.
+# SECONDS (from its seeds, and from nothing when a seed already catches the
+# fault), and reports which check caught the fault and how fast.
 #
 #   tests/fuzz/mutants.sh [SCRATCH [SECONDS]]    default build-mutants, 60
 #   make mutants                                 the same with FUZZ_SECONDS
@@ -67,27 +68,30 @@ run_tests() {
   echo "caught: $(sed -n 's/^[[:space:]]*[0-9]* - \([a-z_]*\) .*/\1/p' "$log" | paste -sd' ' -)${failed:+ ($failed)}$(grep -m1 -o 'check failed: .*' "$log" | sed 's/^/; /')"
 }
 
-# Fuzzes one target from its seeds; prints "not caught" or what caught it.
+# Fuzzes one target for up to $seconds, from its seeds or from nothing;
+# prints "not caught" or what caught it.
 run_fuzzer() {
-  local target=$1 name=$2 limit=$3 log=$4
+  local target=$1 name=$2 start_from=$3 log=$4
   local corpus=$scratch/corpus-$target
-  rm -rf "$corpus" && cp -r "$src/tests/fuzz/corpus/$target" "$corpus"
+  rm -rf "$corpus" && mkdir -p "$corpus"
+  [ "$start_from" = seeds ] && cp -r "$src/tests/fuzz/corpus/$target/." "$corpus"
   local start rc=0
   start=$(now)
-  "$scratch/fuzz/tests/fuzz/${target}_fuzz" -max_total_time="$limit" -max_len=4096 -timeout=30 -print_final_stats=1 \
+  "$scratch/fuzz/tests/fuzz/${target}_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=30 -print_final_stats=1 \
     -artifact_prefix="$scratch/findings/$name-$target-" "$corpus" >"$log" 2>&1 || rc=$?
   local elapsed runs
   elapsed=$(since "$start")
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   if [ "$rc" -eq 0 ]; then
-    echo "not caught in $elapsed s ($(sed -n 's/^stat::number_of_executed_units: *//p' "$log") runs)"
+    echo "not caught in $elapsed s ($runs runs)"
     return
   fi
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-  local by="fuzzing"
-  grep -q 'INITED' "$log" || by="a seed"
+  # libFuzzer runs the empty input and the seeds before it mutates anything.
+  local when="while fuzzing"
+  grep -q 'INITED' "$log" || when="at start"
   local what
   what=$(grep -m1 -o 'check failed: .*' "$log" || grep -m1 -E 'SUMMARY|ERROR:' "$log" || echo "exit status $rc")
-  echo "caught in $elapsed s by $by${runs:+ after $runs runs}: $what"
+  echo "caught in $elapsed s, $when, after ${runs:-?} runs: $what"
 }
 
 # Step 1: the copy and its two builds: the tests with the default compiler,
@@ -126,7 +130,15 @@ for entry in "${mutants[@]}"; do
   start=$(now)
   result=$(run_tests "$logs/$name-tests.log")
   say "  tests: $result ($(since "$start") s for the whole run)"
-  for t in $targets; do say "  $t: $(run_fuzzer "$t" "$name" "$seconds" "$logs/$name-$t.log")"; done
+  for t in $targets; do
+    result=$(run_fuzzer "$t" "$name" seeds "$logs/$name-$t.log")
+    say "  $t from its seeds: $result"
+    # A seed that catches the fault is a regression test; whether the fuzzer
+    # finds it on its own is a separate question.
+    if [[ $result == caught*"at start"* ]]; then
+      say "  $t from nothing: $(run_fuzzer "$t" "$name" nothing "$logs/$name-$t-from-nothing.log")"
+    fi
+  done
   cp "$scratch/original" "$src/$file"
 done
 say ""

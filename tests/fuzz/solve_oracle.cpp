@@ -58,11 +58,11 @@ PlainSolve ExpectSolveAsPlainLoops(int n, const Block& input, int threads) {
       if (reduced && expected.eliminationOverflow) continue;
       const Extended& want = reduced ? plain[r][c] : input[r][c];
       if (!SameBits(fast[r][c], want))
-        Fail("a[%d][%d] is %s, the plain loops give %s (n %d, %d threads)", r, c, Hex(fast[r][c]).c_str(),
+        Fail("a[%d][%d] is %s, the plain loops give %s (n %d, threads %d)", r, c, Hex(fast[r][c]).c_str(),
              Hex(want).c_str(), n, threads);
     }
   if (expected.eliminationOverflow) {
-    if (!overflow) Fail("no overflow, the plain loops' elimination overflows (n %d, %d threads)", n, threads);
+    if (!overflow) Fail("no overflow, the plain loops' elimination overflows (n %d, threads %d)", n, threads);
   } else {
     if (!SameBits(fastProduct, product))
       Fail("product %s, the plain loops give %s (n %d)", Hex(fastProduct).c_str(), Hex(product).c_str(), n);
@@ -79,7 +79,7 @@ PlainSolve ExpectSolveAsPlainLoops(int n, const Block& input, int threads) {
     const int unknown = n - static_cast<int>(i);
     if (deliveries[i].first != unknown) Fail("delivery %zu is unknown %d, not %d", i, deliveries[i].first, unknown);
     if (!SameBits(deliveries[i].second, expected.unknowns[i]))
-      Fail("x[%d] delivered as %s, the plain loops give %s (n %d, %d threads)", unknown,
+      Fail("x[%d] delivered as %s, the plain loops give %s (n %d, threads %d)", unknown,
            Hex(deliveries[i].second).c_str(), Hex(expected.unknowns[i]).c_str(), n, threads);
   }
   for (size_t i = 0; i < solution.size(); ++i) {
