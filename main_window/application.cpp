@@ -8,6 +8,7 @@
 
 #include "errors.h"
 #include "number_text.h"
+#include "velmora_pictures.h"
 #include "messages.h"
 #include "x87.h"
 
@@ -19,10 +20,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // The application name, not the display name: Qt would append a display
   // name to every window caption.
   setApplicationName(Title());
-  setApplicationVersion(QStringLiteral("1.4.5"));
-  setDesktopFileName(QStringLiteral("org.velmora.Velmora"));
-  const QString icon = QStringLiteral(":/velmora/velmora.svg");
-  if (QFile::exists(icon)) setWindowIcon(QIcon(icon));
+  setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+  setDesktopFileName(QString::fromLatin1(VelmoraDesktopId));
+  setWindowIcon(ApplicationIcon());
   ReadDecimalSeparator();
   x87::SetControlWord(x87::kExtendedNearest);
 }

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <string>
+#include <type_traits>
 
 class TApplication : public QApplication {
   Q_OBJECT
@@ -48,6 +49,23 @@ class TApplication : public QApplication {
         ShowCurrentException();
       }
     };
+  }
+
+  // connect() with the same boundary around `handler`, which takes the
+  // signal's arguments or none.
+  template <typename Sender, typename Signal, typename Handler>
+  static QMetaObject::Connection ConnectGuarded(Sender* sender, Signal signal, const QObject* context,
+                                                Handler handler) {
+    return QObject::connect(sender, signal, context, [handler](const auto&... args) {
+      try {
+        if constexpr (std::is_invocable_v<Handler, decltype(args)...>)
+          handler(args...);
+        else
+          handler();
+      } catch (...) {
+        ShowCurrentException();
+      }
+    });
   }
 
  protected:

@@ -82,6 +82,13 @@ void TForm1::Button1Click(QObject*) {
   }
 }
 
+void TForm1::ComputeKeyPress(QObject* Sender) {
+  // A text still in the cell editor counts, as it does when the button is
+  // clicked and the focus leaving the grid closes the editor.
+  StringGrid1->CommitAndCloseEditor();
+  Button1Click(Sender);
+}
+
 bool TForm1::IsNumber(const QByteArray& text) { return ::IsNumber(View(text)); }
 
 void TForm1::ShowMessage(const QString& text, const QString& caption, Icon icon) {

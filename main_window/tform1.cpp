@@ -58,9 +58,6 @@ constexpr Box kButton1{360, 96, 65, 41};
 constexpr Box kScrollBar1{384, 64, 121, 16};
 constexpr Box kMemo1{359, 163, 163, 142};
 
-constexpr int kMinUnknowns = 2;
-constexpr int kMaxUnknowns = 1000;
-
 // The scroll bar for n, moved by the keys as the user expects: Left, Up and
 // Page Up take 1 off, Right, Down and Page Down add 1 (Qt's own scroll bar
 // turns the horizontal arrows round).
@@ -144,41 +141,32 @@ QFileDialog* MakeFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
   return dialog;
 }
 
-// The file a drag carries when it carries exactly one and that one is local;
-// empty otherwise.
-QString DraggedFile(const QMimeData* data) {
-  const QList<QUrl> urls = data->urls();
-  return urls.size() == 1 && urls.front().isLocalFile() ? urls.front().toLocalFile() : QString();
-}
-
-// Takes a drag of one local file as a copy, so the program it comes from
-// never removes its file; any other drag is refused.
-void AcceptFileDrag(QDragMoveEvent* event) {
-  if (DraggedFile(event->mimeData()).isEmpty() || !(event->possibleActions() & Qt::CopyAction)) {
-    event->ignore();
-    return;
-  }
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-}
-
-// The widest row of a block.
-size_t BlockWidth(const CellBlock& block) {
-  size_t width = 0;
-  for (const auto& fields : block) width = std::max(width, fields.size());
-  return width;
-}
 
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
-  setWindowTitle(QStringLiteral("Velmora - metoda Gaussa v1.4.5"));
+  setWindowTitle(QStringLiteral("Velmora - metoda Gaussa v" VELMORA_VERSION));
   setFont(WindowFont(kWindowFontPixels, false));
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
 
-  // Controls, in the order the form creates them (which is also the order
-  // they stack in).
+  BuildControls();
+  BuildMenusAndKeys();
+  ConnectHandlers();
+
+  // Client area 536 x 322, centred on the screen; the grid takes the focus
+  // when the window is first activated.
+  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(kDesignedWidth, kDesignedHeight),
+                                  screen()->availableGeometry()));
+  PlaceControls();
+  StringGrid1->setFocus();
+
+  FormCreate(this);
+}
+
+// The controls, in the order the form creates them (which is also the order
+// they stack in), with their tab order and accessible names.
+void TForm1::BuildControls() {
   Label1 = MakeLabel(this, QString::fromUtf8("Ilość niewiadomych :"), kLabel1);
   Label2 = MakeLabel(this, QString(), kLabel2);
   Label4 = MakeLabel(this, QString::fromUtf8("Wyniki Obliczen :"), kLabel4);
@@ -236,9 +224,20 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setTabOrder(Button1, ScrollBar1);
   setTabOrder(ScrollBar1, Memo1);
 
+  StringGrid1->setAccessibleName(QString::fromUtf8("Tablica współczynników"));
+  Memo1->setAccessibleName(QString::fromUtf8("Wyniki"));
+  ScrollBar1->setAccessibleName(QString::fromUtf8("Ilość niewiadomych"));
+  SpeedButton1->setAccessibleName(QString::fromUtf8("Informacje o programie"));
+  SpeedButton2->setAccessibleName(QString::fromUtf8("Zamknij program"));
+
   // Non-visual components.
   OpenDialog1 = MakeFileDialog(this, QFileDialog::AcceptOpen);
   SaveDialog1 = MakeFileDialog(this, QFileDialog::AcceptSave);
+}
+
+// The two pop-up menus with their pictures, each opening on a right click over
+// its control, and the keys of the commands, shown in the menus.
+void TForm1::BuildMenusAndKeys() {
   ImageList1 = {Picture(":/velmora/menu/load.png"), Picture(":/velmora/menu/save.png"),
                 Picture(":/velmora/menu/clear.png"), Picture(":/velmora/menu/copy.png")};
 
@@ -276,53 +275,41 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
   Button1->setToolTip(QString::fromUtf8("Oblicz (Ctrl+Enter)"));
 
-  StringGrid1->setAccessibleName(QString::fromUtf8("Tablica współczynników"));
-  Memo1->setAccessibleName(QString::fromUtf8("Wyniki"));
-  ScrollBar1->setAccessibleName(QString::fromUtf8("Ilość niewiadomych"));
-  SpeedButton1->setAccessibleName(QString::fromUtf8("Informacje o programie"));
-  SpeedButton2->setAccessibleName(QString::fromUtf8("Zamknij program"));
-  setAcceptDrops(true);
-
   // Each menu opens on a right click over its control (the grid's fixed row
   // and column included).
   auto popupOver = [this](QMenu* menu, QAbstractScrollArea* area) {
     area->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(area, &QWidget::customContextMenuRequested, this,
-            [menu, area](const QPoint& pos) { menu->popup(area->viewport()->mapToGlobal(pos)); });
+    TApplication::ConnectGuarded(area, &QWidget::customContextMenuRequested, this, [menu, area](const QPoint& pos) {
+      menu->popup(area->viewport()->mapToGlobal(pos));
+    });
   };
   popupOver(PopupMenu1, StringGrid1);
   popupOver(PopupMenu1, StringGrid1->horizontalHeader());
   popupOver(PopupMenu1, StringGrid1->verticalHeader());
   popupOver(PopupMenu2, Memo1);
 
-  // Events to handlers; each handler gets its control as the sender. An error
-  // a handler raises is shown by the event loop's display right there.
-  connect(Button1, &QPushButton::clicked, this, TApplication::Guarded([this] { Button1Click(Button1); }));
-  connect(ScrollBar1, &QScrollBar::valueChanged, this, TApplication::Guarded([this] { ScrollBar1Change(ScrollBar1); }));
-  connect(SpeedButton1, &QToolButton::clicked, this, TApplication::Guarded([this] { SpeedButton1Click(SpeedButton1); }));
-  connect(SpeedButton2, &QToolButton::clicked, this, TApplication::Guarded([this] { SpeedButton2Click(SpeedButton2); }));
-  connect(StringGrid1, &TStringGrid::Exited, this, TApplication::Guarded([this] { StringGrid1Exit(StringGrid1); }));
-  connect(StringGrid1, &TStringGrid::PasteRequested, this,
-          TApplication::Guarded([this] { PasteItemClick(StringGrid1); }));
-  connect(Wczytajdanedoukadurwna1, &QAction::triggered, this,
-          TApplication::Guarded([this] { Wczytajdanedoukadurwna1Click(Wczytajdanedoukadurwna1); }));
-  connect(Zapiszdaneukadurwna1, &QAction::triggered, this,
-          TApplication::Guarded([this] { Zapiszdaneukadurwna1Click(Zapiszdaneukadurwna1); }));
-  connect(Wyczy1, &QAction::triggered, this, TApplication::Guarded([this] { Wyczy1Click(Wyczy1); }));
-  connect(Doschowka1, &QAction::triggered, this, TApplication::Guarded([this] { Doschowka1Click(Doschowka1); }));
-  connect(Zapiszwynik1, &QAction::triggered, this, TApplication::Guarded([this] { Zapiszwynik1Click(Zapiszwynik1); }));
-  connect(CopyItem, &QAction::triggered, this, TApplication::Guarded([this] { CopyItemClick(CopyItem); }));
-  connect(PasteItem, &QAction::triggered, this, TApplication::Guarded([this] { PasteItemClick(PasteItem); }));
-  connect(ComputeKey, &QAction::triggered, this, TApplication::Guarded([this] { ComputeKeyPress(ComputeKey); }));
+}
 
-  // Client area 536 x 322, centred on the screen; the grid takes the focus
-  // when the window is first activated.
-  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(kDesignedWidth, kDesignedHeight),
-                                  screen()->availableGeometry()));
-  PlaceControls();
-  StringGrid1->setFocus();
-
-  FormCreate(this);
+// Events to handlers, each through On(), which passes the control as the
+// sender and shows an error the handler raises with the event loop's display
+// right there.
+void TForm1::ConnectHandlers() {
+  On(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+  On(ScrollBar1, &QScrollBar::valueChanged, &TForm1::ScrollBar1Change);
+  On(SpeedButton1, &QToolButton::clicked, &TForm1::SpeedButton1Click);
+  On(SpeedButton2, &QToolButton::clicked, &TForm1::SpeedButton2Click);
+  On(StringGrid1, &TStringGrid::Exited, &TForm1::StringGrid1Exit);
+  On(Wczytajdanedoukadurwna1, &QAction::triggered, &TForm1::Wczytajdanedoukadurwna1Click);
+  On(Zapiszdaneukadurwna1, &QAction::triggered, &TForm1::Zapiszdaneukadurwna1Click);
+  On(Wyczy1, &QAction::triggered, &TForm1::Wyczy1Click);
+  On(Doschowka1, &QAction::triggered, &TForm1::Doschowka1Click);
+  On(Zapiszwynik1, &QAction::triggered, &TForm1::Zapiszwynik1Click);
+  On(CopyItem, &QAction::triggered, &TForm1::CopyItemClick);
+  On(PasteItem, &QAction::triggered, &TForm1::PasteItemClick);
+  // Ctrl+V in a cell editor nobody has typed in pastes a block as "Wklej" does.
+  On(StringGrid1, &TStringGrid::PasteRequested, &TForm1::PasteItemClick);
+  On(ComputeKey, &QAction::triggered, &TForm1::ComputeKeyPress);
+  setAcceptDrops(true);
 }
 
 TForm1::~TForm1() {
@@ -405,57 +392,4 @@ void TForm1::SpeedButton1Click(QObject*) {
 
 void TForm1::SpeedButton2Click(QObject*) { close(); }
 
-void TForm1::CopyItemClick(QObject*) {
-  const QByteArray text = StringGrid1->SelectedText();
-  if (!text.isEmpty()) QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
-}
 
-void TForm1::PasteItemClick(QObject* Sender) {
-  const QByteArray text = QGuiApplication::clipboard()->text().toUtf8();
-  const CellBlock block = SplitCellBlock(std::string_view(text.constData(), static_cast<size_t>(text.size())));
-  if (block.empty()) return;
-
-  // Step 1: with no current cell, (1, 1) becomes current, as it does for the
-  // first key pressed in the grid.
-  if (StringGrid1->CurrentCol() < 0) StringGrid1->SetSelectedBlock(1, 1, 1, 1);
-  const int col = StringGrid1->CurrentCol();
-  const int row = StringGrid1->CurrentRow();
-
-  // Step 2: a whole system (m rows of m + 1 fields) pasted at (1, 1) sets n
-  // to m first, through the scroll bar as the load command does.
-  const size_t m = block.size();
-  if (col == 1 && row == 1 && m >= size_t{kMinUnknowns} && m <= size_t{kMaxUnknowns} && BlockWidth(block) == m + 1) {
-    ScrollBar1->setValue(static_cast<int>(m));
-    ScrollBar1Change(Sender);
-  }
-
-  // Step 3: the fields go in as they stand; whatever falls outside the live
-  // area is left out.
-  StringGrid1->PasteBlock(col, row, block, UnknownCount + 1, UnknownCount);
-}
-
-void TForm1::ComputeKeyPress(QObject* Sender) {
-  // A text still in the cell editor counts, as it does when the button is
-  // clicked and the focus leaving the grid closes the editor.
-  StringGrid1->CommitAndCloseEditor();
-  Button1Click(Sender);
-}
-
-void TForm1::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrag(event); }
-
-void TForm1::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrag(event); }
-
-void TForm1::dropEvent(QDropEvent* event) {
-  const QString path = DraggedFile(event->mimeData());
-  if (path.isEmpty()) return;
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-  // An open cell editor writes its text now, as it does when the load
-  // command's dialog takes the focus, so it cannot overwrite a loaded cell
-  // later. The load itself runs once the drop has been answered, so the
-  // program the file came from is not kept waiting while a message is open;
-  // its errors reach the event loop's display as the load command's do.
-  StringGrid1->CommitAndCloseEditor();
-  QMetaObject::invokeMethod(this, TApplication::Guarded([this, path] { LoadDataFile(this, path); }),
-                            Qt::QueuedConnection);
-}

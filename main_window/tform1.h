@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "application.h"
 #include "extended.h"
 
 class QAction;
@@ -28,6 +29,10 @@ class TForm1 : public QWidget {
  public:
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
+
+  // The range of n, the scroll bar's.
+  static constexpr int kMinUnknowns = 2;
+  static constexpr int kMaxUnknowns = 1000;
 
   // Controls and components, in the order they are declared by the form.
   TStringGrid* StringGrid1;
@@ -89,6 +94,17 @@ class TForm1 : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  void BuildControls();
+  void BuildMenusAndKeys();
+  void ConnectHandlers();
+  // Connects `signal` of `sender` to `handler`, which gets `sender` as its
+  // Sender. An error it raises is shown by the event loop's display right
+  // there. Every handler is connected through here.
+  template <typename Sender, typename Signal>
+  void On(Sender* sender, Signal signal, void (TForm1::*handler)(QObject*)) {
+    TApplication::ConnectGuarded(sender, signal, this, [this, sender, handler] { (this->*handler)(sender); });
+  }
+
   void PlaceControls();
   // The load command after its dialog: reads `path`, checks the line count,
   // sets n and fills the grid. Fails as the load command does.

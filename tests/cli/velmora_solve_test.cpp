@@ -190,7 +190,7 @@ TEST_F(VelmoraSolve, OutOfMemoryIsStatusFour) {
 
 TEST(VelmoraSolveUsage, HelpAndVersion) {
   EXPECT_EQ(std::system(VELMORA_SOLVE " --help >/dev/null"), 0);
-  EXPECT_EQ(std::system(VELMORA_SOLVE " --version | grep -qx 'velmora-solve 1.4.5'"), 0);
+  EXPECT_EQ(std::system(VELMORA_SOLVE " --version | grep -qx 'velmora-solve " VELMORA_VERSION "'"), 0);
   EXPECT_NE(std::system(VELMORA_SOLVE " >/dev/null 2>&1"), 0);
 }
 

@@ -79,9 +79,9 @@ class MainWindowTest : public QObject {
 
   void startState() {
     QCOMPARE(QGuiApplication::applicationDisplayName(), QString("Velmora"));
-    QCOMPARE(QCoreApplication::applicationVersion(), QString("1.4.5"));
+    QCOMPARE(QCoreApplication::applicationVersion(), QString(VELMORA_VERSION));
     QCOMPARE(QGuiApplication::desktopFileName(), QString("org.velmora.Velmora"));
-    QCOMPARE(form->windowTitle(), QString("Velmora - metoda Gaussa v1.4.5"));
+    QCOMPARE(form->windowTitle(), QString("Velmora - metoda Gaussa v" VELMORA_VERSION));
     QCOMPARE(form->size(), QSize(536, 322));
     const QPoint offCentre = form->geometry().center() - form->screen()->availableGeometry().center();
     QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QString("off by %1, %2").arg(offCentre.x()).arg(offCentre.y())));

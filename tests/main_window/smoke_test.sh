@@ -1,5 +1,5 @@
 #!/bin/sh
-# smoke_test.sh VELMORA CLICK_WINDOW
+# smoke_test.sh VELMORA CLICK_WINDOW VERSION
 #
 # Starts the program on a virtual X display, waits for its main window by
 # caption, presses the Close speed button (client 501, 117: the middle of
@@ -8,13 +8,15 @@
 set -u
 velmora=$1
 click=$2
+version=$3
 
 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" sh -c '
   velmora=$1
   click=$2
+  version=$3
   QT_QPA_PLATFORM=xcb "$velmora" &
   pid=$!
-  if ! "$click" "Velmora - metoda Gaussa v1.4.5" 501 117 20; then
+  if ! "$click" "Velmora - metoda Gaussa v$version" 501 117 20; then
     kill $pid 2>/dev/null
     echo "smoke test: the main window did not appear" >&2
     exit 1
@@ -33,4 +35,4 @@ exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" sh -c '
   status=$?
   echo "velmora exit status: $status"
   exit $status
-' sh "$velmora" "$click"
+' sh "$velmora" "$click" "$version"
