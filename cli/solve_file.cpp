@@ -3,7 +3,6 @@
 #include <new>
 #include <vector>
 
-#include "alloc_array.h"
 #include "data_file.h"
 #include "errors.h"
 #include "messages.h"
@@ -15,20 +14,18 @@ SolveReport SolveDataFile(std::string_view bytes, const std::function<void(std::
   const int n = UnknownsForLineCount(lines.size());
   if (n == 0) return {kBadFile, kWrongLineCountMessage};
 
-  constexpr int s = sizeof(Extended);
-  ArrayBlock<Extended*> matrix(alloc_array(2, s, n + 1, n + 2));
-  ArrayBlock<Extended> vector(alloc_array(1, s, n + 1));
-  if (!matrix || !vector) return {kNoMemory, kNoMemoryMessage};
+  const SystemArrays arrays = AllocSystemArrays(n);
+  if (!arrays) return {kNoMemory, kNoMemoryMessage};
 
   try {
     // Every line is tested before anything is solved.
     const auto width = static_cast<size_t>(n + 1);
-    for (size_t k = 0; k < lines.size(); ++k) TakeNumber(lines[k], matrix.get()[k / width][k % width]);
+    for (size_t k = 0; k < lines.size(); ++k) TakeNumber(lines[k], arrays.matrix.get()[k / width][k % width]);
 
     Extended product = 1.0L;
     std::string line;
     const SolveOutcome outcome =
-        SolveSystem(n, matrix.get(), vector.get(), product, [&](int unknown, Extended value) {
+        SolveSystem(n, arrays.matrix.get(), arrays.vector.get(), product, [&](int unknown, Extended value) {
           line = FormatResultLine(unknown, value) + "\n";
           emit(line);
         });

@@ -4,17 +4,18 @@
 // Exit status: 0 solved; 1 singular; 2 the file cannot be read or has the wrong
 // number of lines; 3 floating point overflow (the unknowns delivered before it
 // are printed); 4 the arrays cannot be allocated; 64 wrong usage.
+#include <unistd.h>
+
 #include <QLocale>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <string>
 #include <string_view>
 
+#include "data_file.h"
 #include "errors.h"
 #include "messages.h"
 #include "number_text.h"
@@ -44,28 +45,6 @@ int Fail(int status, const std::string& message) {
   return status;
 }
 
-[[noreturn]] void ThrowOpenError(const std::string& path, int error) {
-  std::error_code failed;  // an empty name has no absolute form: shown as given
-  const std::filesystem::path full = std::filesystem::absolute(path, failed);
-  throw EFOpenError("Cannot open file \"" + (failed ? path : full.string()) + "\". " + std::strerror(error));
-}
-
-// The whole file, or an EFOpenError worded as the program words it. A folder
-// opens but fails on the first read ("Is a directory").
-std::string ReadAll(const std::string& path) {
-  std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (!f) ThrowOpenError(path, errno);
-  std::string bytes;
-  char buffer[1 << 16];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, got);
-  const bool failed = std::ferror(f);
-  const int error = errno;
-  if (f != stdin) std::fclose(f);
-  if (failed) ThrowOpenError(path, error);
-  return bytes;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,7 +67,8 @@ int main(int argc, char** argv) {
   try {
     std::string bytes;
     try {
-      bytes = ReadAll(argv[1]);
+      const std::string path = argv[1];
+      bytes = path == "-" ? ReadWholeFile(STDIN_FILENO, path) : ReadWholeFile(path);
     } catch (const Exception& e) {
       return Fail(kBadFile, WithFullStop(e.Message()));
     }

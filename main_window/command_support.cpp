@@ -1,7 +1,5 @@
 #include "command_support.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -9,9 +7,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <cerrno>
-#include <cstring>
-#include <memory>
 
 #include "errors.h"
 
@@ -29,10 +24,6 @@ std::string Describe(QString description) {
 
 std::string Quoted(const QString& path) {
   return "\"" + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdString() + "\"";
-}
-
-[[noreturn]] void ThrowOpenError(const QString& path, int error) {
-  throw EFOpenError("Cannot open file " + Quoted(path) + ". " + Describe(QString::fromLocal8Bit(std::strerror(error))));
 }
 
 }  // namespace
@@ -57,29 +48,6 @@ std::optional<QString> RunFileDialog(QFileDialog* dialog) {
   dialog->setProperty(kConfirmedPath, chosen);
   dialog->setProperty(kConfirmedFilter, dialog->selectedNameFilter());
   return chosen;
-}
-
-QByteArray ReadWholeFile(const QString& path) {
-  const QByteArray name = QFile::encodeName(path);
-  const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ThrowOpenError(path, errno);
-  // Closed on every way out, a failed allocation for a huge file included.
-  const std::unique_ptr<const int, void (*)(const int*)> closer(&fd, [](const int* f) { ::close(*f); });
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) ThrowOpenError(path, S_ISDIR(info.st_mode) ? EISDIR : errno);
-  QByteArray bytes;
-  if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<qsizetype>(info.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowOpenError(path, errno);
-    }
-    bytes.append(buffer, static_cast<qsizetype>(got));
-  }
-  return bytes;
 }
 
 void WriteWholeFile(const QString& path, const QByteArray& bytes) {

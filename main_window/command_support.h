@@ -1,6 +1,6 @@
 // Small helpers the window's commands share: a busy cursor for the length of a
-// command, file dialogs that keep their state when cancelled, and the
-// whole-file read and atomic write.
+// command, file dialogs that keep their state when cancelled, and the atomic
+// whole-file write. (Files are read by the core's ReadWholeFile.)
 #pragma once
 
 #include <QByteArray>
@@ -24,10 +24,6 @@ class BusyCursor {
 // cancel returns nothing and leaves the dialog's remembered file name, folder
 // and filter as they were before it opened.
 std::optional<QString> RunFileDialog(QFileDialog* dialog);
-
-// The whole file. Fails with EFOpenError "Cannot open file "<full path>".
-// <system description>".
-QByteArray ReadWholeFile(const QString& path);
 
 // Replaces `path` with `bytes` through a temporary file in the same folder, so
 // a failed write leaves the old file as it was and no temporary behind. Fails

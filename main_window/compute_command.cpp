@@ -7,7 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include "alloc_array.h"
 #include "command_support.h"
 #include "errors.h"
 #include "messages.h"
@@ -26,11 +25,8 @@ std::string_view View(const QByteArray& text) {
 
 void TForm1::Button1Click(QObject*) {
   const int n = UnknownCount;
-  constexpr int kElementSize = sizeof(Extended);
-  // Both blocks are requested even when the first is refused.
-  ArrayBlock<Extended*> matrix(alloc_array(2, kElementSize, n + 1, n + 2));
-  ArrayBlock<Extended> vector(alloc_array(1, kElementSize, n + 1));
-  if (!matrix || !vector) {
+  const SystemArrays arrays = AllocSystemArrays(n);
+  if (!arrays) {
     ShowMessage(QString::fromUtf8(kNoMemoryMessage), QString::fromUtf8("Błąd"), Icon::Error);
     return;
   }
@@ -44,7 +40,7 @@ void TForm1::Button1Click(QObject*) {
   // at its cell (EOverflow) with the cells before it already rewritten.
   // Step 1 converts every live cell row by row, as the grid stores them, and
   // changes nothing; step 2 then applies the outcomes in the column order.
-  Extended** a = matrix.get();
+  Extended** a = arrays.matrix.get();
   enum : uint8_t { kNoNumber, kNumber, kBeyondDouble };
   const auto width = static_cast<size_t>(n + 1);
   std::vector<uint8_t> kind(static_cast<size_t>(n) * width, kNoNumber);
@@ -73,7 +69,7 @@ void TForm1::Button1Click(QObject*) {
   }
 
   const SolveOutcome outcome =
-      SolveSystem(n, a, vector.get(), DiagonalProduct, [this](int unknown, Extended value) {
+      SolveSystem(n, a, arrays.vector.get(), DiagonalProduct, [this](int unknown, Extended value) {
         Memo1->appendPlainText(QString::fromStdString(FormatResultLine(unknown, value)));
       });
   busy.reset();

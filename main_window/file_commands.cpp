@@ -1,5 +1,6 @@
 // The data-file, result-file and clipboard commands.
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -39,9 +40,8 @@ void TForm1::Wczytajdanedoukadurwna1Click(QObject* Sender) {
 
 void TForm1::LoadDataFile(QObject* Sender, const QString& path) {
   std::optional<BusyCursor> busy(std::in_place);
-  const QByteArray bytes = ReadWholeFile(path);
-  const std::vector<std::string_view> lines =
-      SplitDataLines(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  const std::string bytes = ReadWholeFile(QFile::encodeName(path).toStdString());
+  const std::vector<std::string_view> lines = SplitDataLines(bytes);
   const int n = UnknownsForLineCount(lines.size());
   if (n == 0) {
     busy.reset();

@@ -1,7 +1,27 @@
 #include "data_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+
+#include "errors.h"
+
+namespace {
+
+[[noreturn]] void ThrowOpenError(const std::string& path, int error) {
+  // An empty name has no absolute form and is shown as given.
+  std::error_code failed;
+  const std::filesystem::path full = std::filesystem::absolute(path, failed).lexically_normal();
+  throw EFOpenError("Cannot open file \"" + (failed || path.empty() ? path : full.string()) + "\". " +
+                    std::strerror(error));
+}
+
+}  // namespace
 
 std::vector<std::string_view> SplitDataLines(std::string_view bytes) {
   if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
@@ -33,4 +53,40 @@ int UnknownsForLineCount(size_t lineCount) {
     if (n >= 2 && n <= 1000 && static_cast<size_t>(n * (n + 1)) == lineCount) return static_cast<int>(n);
   }
   return 0;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowOpenError(path, errno);
+  // Closed on every way out, a failed allocation for a huge file included.
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  return ReadWholeFile(fd, path);
+}
+
+std::string ReadWholeFile(int fd, const std::string& path) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) ThrowOpenError(path, errno);
+  if (S_ISDIR(info.st_mode)) ThrowOpenError(path, EISDIR);
+  std::string bytes;
+  if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowOpenError(path, errno);
+    }
+    // The data end at the first byte 0: nothing after it is read (a device
+    // such as /dev/zero would never end).
+    if (const void* nul = std::memchr(buffer, '\0', static_cast<size_t>(got))) {
+      bytes.append(buffer, static_cast<size_t>(static_cast<const char*>(nul) - buffer));
+      break;
+    }
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  return bytes;
 }

@@ -15,3 +15,16 @@ std::vector<std::string_view> SplitDataLines(std::string_view bytes);
 
 // The n in 2..1000 with n*(n+1) == lineCount, or 0 when there is none.
 int UnknownsForLineCount(size_t lineCount);
+
+// The bytes of the file at `path`, up to its first byte 0 (where the data end),
+// as the window's load command and velmora-solve read a data file. Fails with
+// EFOpenError "Cannot open file "<absolute path>". <system description>" when
+// it cannot be opened or read (a folder: "Is a directory"), and with
+// std::bad_alloc when it does not fit in memory.
+//   ReadWholeFile("no/such.txt")  ->  EFOpenError
+//     Cannot open file "/home/ala/no/such.txt". No such file or directory
+std::string ReadWholeFile(const std::string& path);
+
+// The same from an open descriptor (standard input, say); `path` names it in
+// the error message.
+std::string ReadWholeFile(int fd, const std::string& path);

@@ -49,3 +49,8 @@ SolveOutcome SolveSystem(int n, Extended** a, Extended* solution, Extended& prod
   }
   return SolveOutcome::Solved;
 }
+
+SystemArrays AllocSystemArrays(int n) {
+  constexpr int s = sizeof(Extended);
+  return {ArrayBlock<Extended*>(alloc_array(2, s, n + 1, n + 2)), ArrayBlock<Extended>(alloc_array(1, s, n + 1))};
+}

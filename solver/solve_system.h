@@ -40,7 +40,19 @@
 
 #include <functional>
 
+#include "alloc_array.h"
 #include "extended.h"
+
+// The two arrays SolveSystem works on for n unknowns, each a block of its own
+// from alloc_array: the augmented matrix, n + 1 rows of n + 2 elements, then
+// the solution vector, n + 1 elements. Both are requested even when the first
+// is refused; the pair is usable only when both were given.
+struct SystemArrays {
+  ArrayBlock<Extended*> matrix;
+  ArrayBlock<Extended> vector;
+  explicit operator bool() const { return matrix && vector; }
+};
+SystemArrays AllocSystemArrays(int n);
 
 enum class SolveOutcome { Singular, Solved };
 

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "command_support.h"
+#include "data_file.h"
 #include "modal_answers.h"
 #include "errors.h"
 #include "string_grid.h"
@@ -251,7 +252,7 @@ class CommandsTest : public QObject {
     }
     // A folder cannot be picked in the dialog, but can be typed elsewhere.
     try {
-      ReadWholeFile(FolderPath());
+      ReadWholeFile(FolderPath().toStdString());
       QFAIL("no error");
     } catch (const EFOpenError& e) {
       QCOMPARE(QString::fromStdString(e.Message()), "Cannot open file \"" + FolderPath() + "\". Is a directory");
