@@ -29,9 +29,19 @@ locale_t CLocale() {
   return c;
 }
 
+// Aborts naming the failed check and the text, each byte outside printable
+// ASCII as \xNN.
 void Check(bool condition, const char* what, std::string_view text) {
   if (condition) return;
-  std::fprintf(stderr, "check failed: %s: [%.*s]\n", what, static_cast<int>(text.size()), text.data());
+  std::fprintf(stderr, "check failed: %s: [", what);
+  for (const char c : text) {
+    if (c >= ' ' && c <= '~') {
+      std::fputc(c, stderr);
+    } else {
+      std::fprintf(stderr, "\\x%02x", static_cast<unsigned char>(c));
+    }
+  }
+  std::fputs("]\n", stderr);
   std::abort();
 }
 

@@ -67,9 +67,9 @@ class Block {
   Extended** rows_;
 };
 
-// What the plain loops give: an overflow (in the elimination when `unknowns`
-// is empty and the system was not found singular), a singular system, or the
-// unknowns last first, ending before one that overflowed.
+// What the plain loops give: an overflow in the elimination, a singular
+// system, or the unknowns last first, ending before one whose back
+// substitution overflowed (fewer than n of them then).
 struct PlainSolve {
   bool eliminationOverflow = false;
   bool singular = false;
@@ -79,8 +79,8 @@ struct PlainSolve {
 
 // Solves a copy of `input` (rows 0..n-1, columns 0..n) with the plain loops and
 // another with SolveSystem on `threads` threads (0: as many as it chooses
-// itself), and checks that they agree.
-// Returns the plain loops' result for checks of what the caller builds on it.
+// itself), and checks that they agree. Returns the plain loops' result for
+// checks of what the caller builds on it.
 PlainSolve ExpectSolveAsPlainLoops(int n, const Block& input, int threads);
 
 }  // namespace oracle
