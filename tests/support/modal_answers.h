@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -86,6 +87,11 @@ inline QPointer<QTimer> AnswerFileDialog(const QString& path, QObject* owner, QS
           dialog->reject();
           return;
         }
+        // A file the dialog selected in its list (the name it offered, once
+        // its folder has loaded) would win over the typed name; typing into
+        // the focused field deselects it, but the field may not have the focus
+        // yet when the machine is slow.
+        if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"))) list->clearSelection();
         name->setText(path);
         static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
       },
