@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
+#include <cstdio>
 #include <new>
 
 #include "errors.h"
@@ -46,11 +47,16 @@ void TApplication::ShowCurrentException() {
   } catch (const Exception& e) {
     ShowException(WithFullStop(e.Message()));
   } catch (const std::bad_alloc&) {
-    // Out of memory is the program's own error, the one the arrays give.
-    QWidget* owner = activeModalWidget() ? activeModalWidget() : activeWindow();
-    QMessageBox box(QMessageBox::Critical, QString::fromUtf8("Błąd"), QString::fromUtf8(kNoMemoryMessage),
-                    QMessageBox::Ok, owner);
-    box.exec();
+    // Out of memory is the program's own error, the one the arrays give. If
+    // even the box does not fit, the message goes to the standard error.
+    try {
+      QWidget* owner = activeModalWidget() ? activeModalWidget() : activeWindow();
+      QMessageBox box(QMessageBox::Critical, QString::fromUtf8("Błąd"), QString::fromUtf8(kNoMemoryMessage),
+                      QMessageBox::Ok, owner);
+      box.exec();
+    } catch (const std::bad_alloc&) {
+      std::fprintf(stderr, "%s\n", kNoMemoryMessage);
+    }
   } catch (const std::exception& e) {
     ShowException(WithFullStop(e.what()));
   } catch (...) {
