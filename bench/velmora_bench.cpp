@@ -36,11 +36,11 @@
 #include <vector>
 
 #include "elimination.h"
-#include "errors.h"
 #include "matrix.h"
-#include "number_text.h"
 #include "reference_solver.h"
-#include "solve_system.h"
+#include "solver/errors.h"
+#include "solver/number_text.h"
+#include "solver/solve_system.h"
 #include "x87.h"
 
 extern char** environ;

@@ -28,10 +28,10 @@
 #include <string>
 #include <vector>
 
-#include "alloc_array.h"
-#include "data_file.h"
-#include "number_text.h"
-#include "solve_system.h"
+#include "solver/alloc_array.h"
+#include "solver/data_file.h"
+#include "solver/number_text.h"
+#include "solver/solve_system.h"
 #include "tform1.h"
 #include "timing.h"
 

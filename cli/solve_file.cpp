@@ -3,11 +3,11 @@
 #include <new>
 #include <vector>
 
-#include "data_file.h"
-#include "errors.h"
-#include "messages.h"
-#include "number_text.h"
-#include "solve_system.h"
+#include "solver/data_file.h"
+#include "solver/errors.h"
+#include "solver/messages.h"
+#include "solver/number_text.h"
+#include "solver/solve_system.h"
 
 SolveReport SolveDataFile(std::string_view bytes, const std::function<void(std::string_view)>& emit) try {
   const std::vector<std::string_view> lines = SplitDataLines(bytes);

@@ -15,12 +15,12 @@
 #include <string>
 #include <string_view>
 
-#include "data_file.h"
-#include "errors.h"
-#include "messages.h"
-#include "number_text.h"
 #include "solve_file.h"
-#include "x87.h"
+#include "solver/data_file.h"
+#include "solver/errors.h"
+#include "solver/float_env.h"
+#include "solver/messages.h"
+#include "solver/number_text.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ int Fail(int status, const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  x87::SetControlWord(x87::kExtendedNearest);
+  UseExtendedPrecision();
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
     return 0;

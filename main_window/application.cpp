@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <new>
 
-#include "errors.h"
-#include "number_text.h"
+#include "solver/errors.h"
+#include "solver/float_env.h"
+#include "solver/messages.h"
+#include "solver/number_text.h"
 #include "velmora_pictures.h"
-#include "messages.h"
-#include "x87.h"
 
 void ReadDecimalSeparator() {
   SetDecimalSeparator(SeparatorFromSetting(QLocale::system().decimalPoint().toStdString()));
@@ -25,7 +25,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setDesktopFileName(QString::fromLatin1(VelmoraDesktopId));
   setWindowIcon(ApplicationIcon());
   ReadDecimalSeparator();
-  x87::SetControlWord(x87::kExtendedNearest);
+  UseExtendedPrecision();
 }
 
 QString TApplication::Title() { return QStringLiteral("Velmora"); }
@@ -41,8 +41,7 @@ void TApplication::ShowCurrentException() {
     throw;
   } catch (const EAbort&) {
   } catch (const EOverflow& e) {
-    x87::ClearFlags();
-    x87::SetControlWord(x87::kExtendedNearest);
+    RestoreAfterFloatError();
     ShowException(WithFullStop(e.Message()));
   } catch (const Exception& e) {
     ShowException(WithFullStop(e.Message()));

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "cell_block.h"
+#include "solver/cell_block.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "errors.h"
+#include "solver/errors.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "command_support.h"
-#include "errors.h"
-#include "messages.h"
-#include "number_text.h"
-#include "solve_system.h"
+#include "solver/errors.h"
+#include "solver/messages.h"
+#include "solver/number_text.h"
+#include "solver/solve_system.h"
 #include "string_grid.h"
 #include "tform1.h"
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "application.h"
-#include "cell_block.h"
+#include "solver/cell_block.h"
 #include "string_grid.h"
 #include "tform1.h"
 

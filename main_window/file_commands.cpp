@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "command_support.h"
-#include "data_file.h"
-#include "messages.h"
+#include "solver/data_file.h"
+#include "solver/messages.h"
 #include "string_grid.h"
 #include "tform1.h"
 

@@ -3,12 +3,12 @@
 #include <string>
 
 #include "application.h"
-#include "errors.h"
+#include "solver/errors.h"
+#include "solver/float_env.h"
 #include "tform1.h"
-#include "x87.h"
 
 int main(int argc, char** argv) {
-  x87::SetControlWord(x87::kExtendedNearest);
+  UseExtendedPrecision();
   TApplication app(argc, argv);
   try {
     Form1 = new TForm1;

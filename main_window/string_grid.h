@@ -45,7 +45,7 @@
 #include <functional>
 #include <string_view>
 
-#include "cell_block.h"
+#include "solver/cell_block.h"
 
 class GridModel;
 

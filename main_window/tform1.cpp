@@ -27,7 +27,7 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "number_text.h"
+#include "solver/number_text.h"
 #include "string_grid.h"
 #include "tform2.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "application.h"
-#include "extended.h"
+#include "solver/extended.h"
 
 class QAction;
 class QDragEnterEvent;

@@ -1,4 +1,4 @@
-#include "alloc_array.h"
+#include "solver/alloc_array.h"
 
 #include <climits>
 #include <cstdarg>

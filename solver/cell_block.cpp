@@ -1,6 +1,6 @@
-#include "cell_block.h"
+#include "solver/cell_block.h"
 
-#include "data_file.h"
+#include "solver/data_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "data_file.h"
+#include "solver/data_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "errors.h"
+#include "solver/errors.h"
 
 namespace {
 

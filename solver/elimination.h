@@ -62,7 +62,7 @@
 // panel: nothing else the elimination does can raise that flag.
 #pragma once
 
-#include "extended.h"
+#include "solver/extended.h"
 
 namespace elimination {
 

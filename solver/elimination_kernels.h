@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "extended.h"
+#include "solver/extended.h"
 
 namespace elimination {
 

@@ -1,4 +1,4 @@
-#include "number_text.h"
+#include "solver/number_text.h"
 
 #include <locale.h>
 #include <stdlib.h>
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "errors.h"
 #include "pivot.h"
+#include "solver/errors.h"
 #include "x87.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "extended.h"
+#include "solver/extended.h"
 
 namespace pivot {
 

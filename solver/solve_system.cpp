@@ -1,9 +1,9 @@
-#include "solve_system.h"
+#include "solver/solve_system.h"
 
 #include <atomic>
 
 #include "elimination.h"
-#include "errors.h"
+#include "solver/errors.h"
 #include "x87.h"
 
 namespace {

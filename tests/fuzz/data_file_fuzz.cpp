@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "data_file.h"
+#include "solver/data_file.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "errors.h"
-#include "number_text.h"
+#include "solver/errors.h"
+#include "solver/number_text.h"
 
 namespace {
 

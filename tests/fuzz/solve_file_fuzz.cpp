@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "data_file.h"
-#include "number_text.h"
+#include "solver/data_file.h"
+#include "solver/number_text.h"
 #include "solve_file.h"
 #include "solve_oracle.h"
 

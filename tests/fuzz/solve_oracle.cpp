@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
-#include "errors.h"
+#include "solver/errors.h"
 #include "reference_solver.h"
-#include "solve_system.h"
+#include "solver/solve_system.h"
 #include "x87.h"
 
 namespace oracle {

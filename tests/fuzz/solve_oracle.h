@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "alloc_array.h"
-#include "extended.h"
+#include "solver/alloc_array.h"
+#include "solver/extended.h"
 
 namespace oracle {
 

@@ -23,9 +23,9 @@
 #include <memory>
 
 #include "command_support.h"
-#include "data_file.h"
 #include "modal_answers.h"
-#include "errors.h"
+#include "solver/data_file.h"
+#include "solver/errors.h"
 #include "string_grid.h"
 #include "tform1.h"
 

@@ -24,10 +24,10 @@
 #include <memory>
 
 #include "application.h"
-#include "string_grid.h"
-#include "tform1.h"
 #include "modal_answers.h"
 #include "qt_keys.h"
+#include "string_grid.h"
+#include "tform1.h"
 
 namespace {
 

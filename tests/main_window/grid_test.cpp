@@ -15,8 +15,8 @@
 #include <string>
 
 #include "cell_store.h"
-#include "string_grid.h"
 #include "qt_keys.h"
+#include "string_grid.h"
 
 namespace {
 

@@ -24,14 +24,14 @@
 #include <new>
 
 #include "application.h"
-#include "errors.h"
-#include "number_text.h"
+#include "modal_answers.h"
+#include "qt_keys.h"
+#include "solver/errors.h"
+#include "solver/number_text.h"
 #include "string_grid.h"
 #include "tform1.h"
 #include "tform2.h"
 #include "x87.h"
-#include "modal_answers.h"
-#include "qt_keys.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cell_block.h"
+#include "solver/cell_block.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "elimination.h"
-#include "extended.h"
+#include "solver/extended.h"
 #include "x87.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "number_text.h"
+#include "solver/number_text.h"
 
 #include <gtest/gtest.h>
 #include <locale.h>
@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "errors.h"
+#include "solver/errors.h"
 
 namespace {
 

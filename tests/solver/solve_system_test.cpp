@@ -1,4 +1,4 @@
-#include "solve_system.h"
+#include "solver/solve_system.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "errors.h"
 #include "matrix.h"
 #include "reference_solver.h"
+#include "solver/errors.h"
 #include "x87.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cfloat>
 
-#include "extended.h"
+#include "solver/extended.h"
 #include "x87.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "alloc_array.h"
-#include "extended.h"
+#include "solver/alloc_array.h"
+#include "solver/extended.h"
 
 // An augmented matrix of n+1 rows of n+2 Extended reals in an array block,
 // released on destruction.

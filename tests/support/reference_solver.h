@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "extended.h"
 #include "pivot.h"
+#include "solver/extended.h"
 #include "x87.h"
 
 namespace reference {

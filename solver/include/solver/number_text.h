@@ -30,7 +30,7 @@
 #include <string>
 #include <string_view>
 
-#include "extended.h"
+#include "solver/extended.h"
 
 char DecimalSeparator();
 void SetDecimalSeparator(char separator);

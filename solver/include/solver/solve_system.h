@@ -40,8 +40,8 @@
 
 #include <functional>
 
-#include "alloc_array.h"
-#include "extended.h"
+#include "solver/alloc_array.h"
+#include "solver/extended.h"
 
 // The two arrays SolveSystem works on for n unknowns, each a block of its own
 // from alloc_array: the augmented matrix, n + 1 rows of n + 2 elements, then
