@@ -9,7 +9,8 @@
 #include "solver/number_text.h"
 #include "solver/solve_system.h"
 
-SolveReport SolveDataFile(std::string_view bytes, const std::function<void(std::string_view)>& emit) try {
+SolveReport SolveDataFile(std::string_view bytes, const std::function<void(std::string_view)>& emit,
+                          const SolveOptions& options) try {
   const std::vector<std::string_view> lines = SplitDataLines(bytes);
   const int n = UnknownsForLineCount(lines.size());
   if (n == 0) return {kBadFile, kWrongLineCountMessage};
@@ -20,7 +21,18 @@ SolveReport SolveDataFile(std::string_view bytes, const std::function<void(std::
   try {
     // Every line is tested before anything is solved.
     const auto width = static_cast<size_t>(n + 1);
-    for (size_t k = 0; k < lines.size(); ++k) TakeNumber(lines[k], arrays.matrix.get()[k / width][k % width]);
+    NotNumbers notNumbers;
+    for (size_t k = 0; k < lines.size(); ++k) {
+      if (TakeNumber(lines[k], arrays.matrix.get()[k / width][k % width])) continue;
+      if (notNumbers.listed.size() < NotNumbers::kListed) notNumbers.listed.push_back({k + 1, lines[k]});
+      ++notNumbers.count;
+    }
+    if (notNumbers.count > 0) {
+      if (options.notNumbers) options.notNumbers(notNumbers);
+      if (options.strict)
+        return {kBadFile, notNumbers.count == 1 ? std::string("1 line is not a number")
+                                                : std::to_string(notNumbers.count) + " lines are not numbers"};
+    }
 
     Extended product = 1.0L;
     std::string line;

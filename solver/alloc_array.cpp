@@ -1,10 +1,19 @@
 #include "solver/alloc_array.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+std::atomic<std::FILE*> messageStream{nullptr};  // null: stdout
+
+}  // namespace
+
+void SetAllocMessageStream(std::FILE* stream) { messageStream.store(stream, std::memory_order_relaxed); }
 
 void* alloc_array(int D, int s, ...) {
   if (D <= 0 || s <= 0) return nullptr;
@@ -39,8 +48,10 @@ void* alloc_array(int D, int s, ...) {
 
   char* block = static_cast<char*>(std::malloc(static_cast<size_t>(total)));
   if (!block) {
-    std::printf("Error allocating %d dim matrix of size %d\n", D, static_cast<int>(total));
-    std::fflush(stdout);
+    std::FILE* stream = messageStream.load(std::memory_order_relaxed);
+    if (!stream) stream = stdout;
+    std::fprintf(stream, "Error allocating %d dim matrix of size %d\n", D, static_cast<int>(total));
+    std::fflush(stream);
     std::free(extents);
     return nullptr;
   }

@@ -13,12 +13,16 @@
 
 namespace {
 
-[[noreturn]] void ThrowOpenError(const std::string& path, int error) {
-  // An empty name has no absolute form and is shown as given.
+// How a message names the file at `path`: its absolute form. An empty name
+// has none and is shown as given.
+std::string ShownName(const std::string& path) {
   std::error_code failed;
   const std::filesystem::path full = std::filesystem::absolute(path, failed).lexically_normal();
-  throw EFOpenError("Cannot open file \"" + (failed || path.empty() ? path : full.string()) + "\". " +
-                    std::strerror(error));
+  return failed || path.empty() ? path : full.string();
+}
+
+[[noreturn]] void ThrowOpenError(const std::string& name, int error) {
+  throw EFOpenError("Cannot open file \"" + name + "\". " + std::strerror(error));
 }
 
 }  // namespace
@@ -57,19 +61,19 @@ int UnknownsForLineCount(size_t lineCount) {
 
 std::string ReadWholeFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ThrowOpenError(path, errno);
+  if (fd < 0) ThrowOpenError(ShownName(path), errno);
   // Closed on every way out, a failed allocation for a huge file included.
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  return ReadWholeFile(fd, path);
+  return ReadWholeFile(fd, ShownName(path));
 }
 
-std::string ReadWholeFile(int fd, const std::string& path) {
+std::string ReadWholeFile(int fd, const std::string& name) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0) ThrowOpenError(path, errno);
-  if (S_ISDIR(info.st_mode)) ThrowOpenError(path, EISDIR);
+  if (::fstat(fd, &info) != 0) ThrowOpenError(name, errno);
+  if (S_ISDIR(info.st_mode)) ThrowOpenError(name, EISDIR);
   std::string bytes;
   if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
   char buffer[1 << 16];
@@ -78,7 +82,7 @@ std::string ReadWholeFile(int fd, const std::string& path) {
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      ThrowOpenError(path, errno);
+      ThrowOpenError(name, errno);
     }
     // The data end at the first byte 0: nothing after it is read (a device
     // such as /dev/zero would never end).

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -39,10 +40,12 @@ class VelmoraSolve : public testing::Test {
     return dir_ / name;
   }
 
-  // Runs the solver with `args` (shell words) under `env` and collects its output.
-  Result Run(const std::string& args, const std::string& env = "LC_ALL=C") {
-    const std::string cmd = "env " + env + " " VELMORA_SOLVE " " + args + " >" + (dir_ / "out").string() +
-                            " 2>" + (dir_ / "err").string();
+  // Runs the solver with `args` (shell words) under `env`, in the folder
+  // `cwd` if one is given, and collects its output.
+  Result Run(const std::string& args, const std::string& env = "LC_ALL=C", const fs::path& cwd = {}) {
+    const std::string cmd = (cwd.empty() ? "" : "cd '" + cwd.string() + "' && ") + "env " + env +
+                            " " VELMORA_SOLVE " " + args + " >" + (dir_ / "out").string() + " 2>" +
+                            (dir_ / "err").string();
     const int raw = std::system(cmd.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "out"), Slurp(dir_ / "err")};
   }
@@ -178,7 +181,13 @@ TEST_F(VelmoraSolve, OutOfMemoryIsStatusFour) {
     const int status = WEXITSTATUS(raw);
     if (status == 4) {
       ++refused;
-      EXPECT_EQ(Slurp(dir_ / "err"), "Zbyt duży rozmiar tablicy\n");
+      // The allocator's own line, when the arrays were what did not fit, goes
+      // to standard error too: standard output holds result lines only.
+      const std::string err = Slurp(dir_ / "err");
+      EXPECT_TRUE(std::regex_match(
+          err, std::regex("(Error allocating [0-9] dim matrix of size [0-9]+\n)?Zbyt duży rozmiar tablicy\n")))
+          << err;
+      EXPECT_EQ(Slurp(dir_ / "out"), "");
     } else {
       EXPECT_EQ(status, 0) << Slurp(dir_ / "err");
       const std::string out = Slurp(dir_ / "out");
@@ -189,9 +198,102 @@ TEST_F(VelmoraSolve, OutOfMemoryIsStatusFour) {
 }
 
 TEST(VelmoraSolveUsage, HelpAndVersion) {
-  EXPECT_EQ(std::system(VELMORA_SOLVE " --help >/dev/null"), 0);
+  EXPECT_EQ(std::system(VELMORA_SOLVE " --help | grep -q -- '--strict'"), 0);
+  EXPECT_EQ(std::system(VELMORA_SOLVE " -h | grep -q '^Exit status'"), 0);
   EXPECT_EQ(std::system(VELMORA_SOLVE " --version | grep -qx 'velmora-solve " VELMORA_VERSION "'"), 0);
-  EXPECT_NE(std::system(VELMORA_SOLVE " >/dev/null 2>&1"), 0);
+}
+
+TEST_F(VelmoraSolve, UsageErrorsAreStatus64AndOpenNothing) {
+  // A file named like each option stands in the working folder: none of them
+  // may be opened as a data file.
+  const std::string system = "2\n1\n5\n1\n-1\n1\n";
+  for (const char* name : {"-v", "--frobnicate", "--strict=yes"}) Write(name, system);
+  const struct {
+    const char* args;
+    const char* complaint;
+  } cases[] = {
+      {"-v", "Unknown option 'v'."},
+      {"--frobnicate", "Unknown option 'frobnicate'."},
+      {"--strict=yes", "Unexpected value after '--strict'."},
+      {"", "no data file given"},
+      {"--strict", "no data file given"},
+      {"-- -v --frobnicate", "one data file only, 2 given"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = Run(c.args, "LC_ALL=C", dir_);
+    EXPECT_EQ(r.status, 64);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind(std::string("velmora-solve: ") + c.complaint + "\nUsage: velmora-solve", 0), 0u) << r.err;
+  }
+}
+
+TEST_F(VelmoraSolve, DoubleDashEndsTheOptions) {
+  Write("-v", "2\n1\n5\n1\n-1\n1\n");
+  const Result r = Run("-- -v", "LC_ALL=C", dir_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "x[2] = 1\nx[1] = 2\n");
+  const Result dash = Run("-- - <" + (dir_ / "-v").string());
+  EXPECT_EQ(dash.status, 0) << dash.err;
+  EXPECT_EQ(dash.out, r.out);
+}
+
+TEST_F(VelmoraSolve, StandardInputIsNamedSo) {
+  const Result folder = Run("- <" + dir_.string());
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_EQ(folder.err, "Cannot open file \"standard input\". Is a directory.\n");
+  const Result closed = Run("- <&-");
+  EXPECT_EQ(closed.status, 2);
+  EXPECT_EQ(closed.err, "Cannot open file \"standard input\". Bad file descriptor.\n");
+  Write("letters.txt", "2\n1\n5\n1\nabc\n1\n");
+  const Result report = Run("- <" + (dir_ / "letters.txt").string());
+  EXPECT_EQ(report.status, 0);
+  EXPECT_EQ(report.err, "standard input:5: not a number, counted as 0: \"abc\"\n");
+}
+
+// Lines that count as 0 are reported on standard error, the first ten with
+// line number and text, then a count; standard output and the status stay as
+// they would be without the report. --strict refuses such a file instead.
+TEST_F(VelmoraSolve, LinesThatAreNotNumbersAreReported) {
+  std::string letters;
+  for (int k = 0; k < 12; ++k) letters.append("a").append(std::to_string(k)).append("\n");
+  // A tab and an escape byte are shown escaped; a long line is cut.
+  const std::string odd = "2\n\"1\"\t\x1b[31m\n4\n" + std::string(100, '7') + "x\n1\n5\n";
+  const std::string odd10 = "\"" + std::string(60, '7') + "\"...";
+  const struct {
+    const char* name;
+    std::string bytes, options;
+    int status;
+    std::string out;
+    std::vector<std::string> err;  // each line after "<path>"
+  } cases[] = {
+      {"comma_under_point", "2\n0\n1,5\n0\n4\n2,5\n", "", 0, "x[2] = 0\nx[1] = 0\n",
+       {":3: not a number, counted as 0: \"1,5\"", ":6: not a number, counted as 0: \"2,5\""}},
+      {"empty_line", "2\n\n4\n1\n-1\n1\n", "", 0, "x[2] = 1\nx[1] = 2\n", {":2: not a number, counted as 0: \"\""}},
+      {"twelve_letters", letters, "", 1, "",
+       {":1: not a number, counted as 0: \"a0\"", ":2: not a number, counted as 0: \"a1\"",
+        ":3: not a number, counted as 0: \"a2\"", ":4: not a number, counted as 0: \"a3\"",
+        ":5: not a number, counted as 0: \"a4\"", ":6: not a number, counted as 0: \"a5\"",
+        ":7: not a number, counted as 0: \"a6\"", ":8: not a number, counted as 0: \"a7\"",
+        ":9: not a number, counted as 0: \"a8\"", ":10: not a number, counted as 0: \"a9\"",
+        ": 2 more lines are not numbers, counted as 0",
+        "Rząd układu nie jest równy liczbie niewiadomych.", "Proszę podać inny układ równań."}},
+      {"control_bytes_and_long_line", odd, "", 0, "x[2] = 5\nx[1] = 2\n",
+       {":2: not a number, counted as 0: \"\\\"1\\\"\\t\\x1B[31m\"", ":4: not a number, counted as 0: " + odd10}},
+      {"strict_refuses", "2\n0\n1,5\n0\n4\n2,5\n", "--strict", 2, "",
+       {":3: not a number: \"1,5\"", ":6: not a number: \"2,5\"", ": 2 lines are not numbers; --strict refuses the file"}},
+      {"strict_with_numbers_only", "2\n1\n5\n1\n-1\n1\n", "--strict", 0, "x[2] = 1\nx[1] = 2\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = Write(c.name, c.bytes);
+    const Result r = Run(c.options + " " + file.string());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    std::string err;
+    for (const std::string& line : c.err) err += (line[0] == ':' ? file.string() : "") + line + "\n";
+    EXPECT_EQ(r.err, err);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -86,14 +87,24 @@ TEST(AllocArray, RefusesBadRequestsSilently) {
 }
 
 // In a child with a small address-space limit, a 1 GB request is refused by
-// the heap itself: null and the one-line report on standard output.
-void RequestBeyondTheHeapLimit() {
+// the heap itself: null and the one-line report, on standard output unless
+// another stream was chosen for it (a scratch file here: the death test holds
+// standard error).
+void RequestBeyondTheHeapLimit(bool toOwnStream) {
   rlimit limit{256 << 20, 256 << 20};
   setrlimit(RLIMIT_AS, &limit);
+  std::FILE* stream = toOwnStream ? std::tmpfile() : nullptr;
+  SetAllocMessageStream(stream);
   testing::internal::CaptureStdout();
   void* block = alloc_array(2, 16, 1000, 65535);
   const std::string out = testing::internal::GetCapturedStdout();
-  const bool reported = out == "Error allocating 2 dim matrix of size 1048568000\n";
+  std::string written(128, '\0');
+  if (stream) {
+    std::rewind(stream);
+    written.resize(std::fread(written.data(), 1, written.size(), stream));
+  }
+  const std::string report = "Error allocating 2 dim matrix of size 1048568000\n";
+  const bool reported = stream ? out.empty() && written == report : out == report;
   std::exit(block == nullptr && reported ? 0 : 1);
 }
 
@@ -102,7 +113,10 @@ TEST(AllocArrayDeathTest, HeapRefusalReportsDimensionsAndSize) {
   // Both keep their shadow memory in address space the limit counts.
   GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
 #endif
-  EXPECT_EXIT(RequestBeyondTheHeapLimit(), testing::ExitedWithCode(0), "");
+  for (const bool toOwnStream : {false, true}) {
+    SCOPED_TRACE(toOwnStream ? "report sent to a chosen stream" : "report on stdout");
+    EXPECT_EXIT(RequestBeyondTheHeapLimit(toOwnStream), testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace

@@ -25,9 +25,16 @@
 // 16 (T = 24, g = 6) pointing at offsets 30, 70 and 110.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 
 void* alloc_array(int D, int s, ...);
+
+// Where alloc_array writes its "Error allocating ..." line: stdout until a
+// program chooses otherwise. velmora-solve sends it to stderr, so its standard
+// output holds result lines only; the window keeps stdout. nullptr means
+// stdout again.
+void SetAllocMessageStream(std::FILE* stream);
 
 // Owns one block from alloc_array and frees it on every way out.
 template <typename T>

@@ -25,6 +25,6 @@ int UnknownsForLineCount(size_t lineCount);
 //     Cannot open file "/home/ala/no/such.txt". No such file or directory
 std::string ReadWholeFile(const std::string& path);
 
-// The same from an open descriptor (standard input, say); `path` names it in
-// the error message.
-std::string ReadWholeFile(int fd, const std::string& path);
+// The same from an open descriptor; `name` is shown as it stands in the error
+// message ("standard input", say).
+std::string ReadWholeFile(int fd, const std::string& name);
