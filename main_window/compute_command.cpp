@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command_support.h"
+#include "grid_history.h"
 #include "solver/errors.h"
 #include "solver/messages.h"
 #include "solver/number_text.h"
@@ -58,6 +59,8 @@ void TForm1::Button1Click(QObject*) {
     });
   }
   {
+    // The rewrite of non-numbers to "0" is a step of the history.
+    GridHistory::Step step(History(), QString::fromUtf8("Oblicz"));
     GridUpdate update(StringGrid1);
     for (int c = 1; c <= n + 1; ++c) {
       for (int r = 1; r <= n; ++r) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "application.h"
+#include "grid_history.h"
 #include "solver/cell_block.h"
 #include "string_grid.h"
 #include "tform1.h"
@@ -53,6 +54,7 @@ void TForm1::PasteItemClick(QObject* Sender) {
   const CellBlock block = SplitCellBlock(std::string_view(text.constData(), static_cast<size_t>(text.size())));
   if (block.empty()) return;
 
+  GridHistory::Step step(History(), QString::fromUtf8("Wklej"));
   // Step 1: with no current cell, (1, 1) becomes current, as it does for the
   // first key pressed in the grid.
   if (StringGrid1->CurrentCol() < 0) StringGrid1->SetSelectedBlock(1, 1, 1, 1);

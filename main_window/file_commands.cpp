@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command_support.h"
+#include "grid_history.h"
 #include "solver/data_file.h"
 #include "solver/messages.h"
 #include "string_grid.h"
@@ -58,6 +59,7 @@ void TForm1::LoadDataFile(QObject* Sender, const QString& path) {
 
   // A different position resizes the grid through the change event; the
   // sizing then runs once more directly, whatever the position was.
+  GridHistory::Step step(History(), QString::fromUtf8("Wczytaj dane"));
   ScrollBar1->setValue(n);
   ScrollBar1Change(Sender);
 
@@ -96,4 +98,9 @@ void TForm1::Zapiszwynik1Click(QObject*) {
   const std::optional<QString> path = RunFileDialog(SaveDialog1);
   if (!path) return;
   WriteWholeFile(*path, ResultText(Memo1));
+}
+
+void TForm1::OpenDataFileAtStart(const QString& path) {
+  QMetaObject::invokeMethod(this, TApplication::Guarded([this, path] { LoadDataFile(this, path); }),
+                            Qt::QueuedConnection);
 }

@@ -41,13 +41,21 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
 }
 
 void GridModel::SetText(int col, int row, std::string_view text) {
+  if (observer_) {
+    const std::string_view before = store_.Text(col, row);
+    if (before == text) return;  // nothing changes, nothing to announce or keep
+    observer_(col, row, before);
+  }
   store_.Set(col, row, text);
   Changed(col, row, col);
 }
 
 void GridModel::ClearRow(int row) {
   int last = -1;
-  store_.ForEachInRow(row, [&last](int col, std::string_view) { last = col; });
+  store_.ForEachInRow(row, [this, row, &last](int col, std::string_view text) {
+    if (observer_) observer_(col, row, text);
+    last = col;
+  });
   store_.ClearRow(row);
   if (last >= 0) Changed(0, row, last);
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <functional>
 #include <string_view>
 
 #include "cell_store.h"
@@ -40,10 +41,16 @@ class GridModel : public QAbstractTableModel {
   void BeginUpdate() { ++updateDepth_; }
   void EndUpdate();
 
+  // Called with a cell's text just before a write or a row clear replaces it
+  // (for a clear, once for every text of the row); the history keeps these.
+  using ChangeObserver = std::function<void(int col, int row, std::string_view before)>;
+  void SetChangeObserver(ChangeObserver observer) { observer_ = std::move(observer); }
+
  private:
   void Changed(int first, int row, int last);
 
   CellStore store_;
+  ChangeObserver observer_;
   int cols_ = 1;
   int rows_ = 1;
   int updateDepth_ = 0;

@@ -1,7 +1,9 @@
 #include "grid_painting.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "cell_editor.h"
 
@@ -21,6 +23,13 @@ void DrawCellText(QPainter* painter, const QRect& rect, const QString& text) {
 }
 
 }  // namespace
+
+void ShowClippedTextTip(const QHelpEvent* event, QWidget* over, const QRect& cell, const QString& text) {
+  if (!text.isEmpty() && over->fontMetrics().horizontalAdvance(text) > cell.width() - kTextInset)
+    QToolTip::showText(event->globalPos(), text, over, cell);
+  else
+    QToolTip::hideText();
+}
 
 CellDelegate::CellDelegate(QObject* parent, std::function<void(QWidget* editor)> onBlockPaste)
     : QStyledItemDelegate(parent), onBlockPaste_(std::move(onBlockPaste)) {}
@@ -53,6 +62,21 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   QStyledItemDelegate::setEditorData(editor, index);
   if (auto* cell = qobject_cast<CellEditor*>(editor)) cell->MarkUnchanged();
+}
+
+bool GridHeader::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QHeaderView::viewportEvent(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const int section = logicalIndexAt(help->pos());
+  if (section < 0) {
+    QToolTip::hideText();
+    return true;
+  }
+  const int at = sectionViewportPosition(section);
+  const QRect cell = orientation() == Qt::Horizontal ? QRect(at, 0, sectionSize(section), viewport()->height())
+                                                     : QRect(0, at, viewport()->width(), sectionSize(section));
+  ShowClippedTextTip(help, viewport(), cell, model()->headerData(section, orientation(), Qt::DisplayRole).toString());
+  return true;
 }
 
 void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {

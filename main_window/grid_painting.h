@@ -12,6 +12,12 @@
 #include <QStyledItemDelegate>
 #include <functional>
 
+class QHelpEvent;
+
+// A tooltip with the whole text of a cell whose text does not fit it (shown
+// at `cell`, in the coordinates of `over`); none for a text that fits.
+void ShowClippedTextTip(const QHelpEvent* event, QWidget* over, const QRect& cell, const QString& text);
+
 class CellDelegate : public QStyledItemDelegate {
  public:
   CellDelegate(QObject* parent, std::function<void(QWidget* editor)> onBlockPaste);
@@ -29,5 +35,6 @@ class GridHeader : public QHeaderView {
   GridHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {}
 
  protected:
+  bool viewportEvent(QEvent* event) override;
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 };

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QToolTip>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -70,6 +72,29 @@ QByteArray TStringGrid::Cell(int col, int row) const {
 }
 
 std::string_view TStringGrid::CellText(int col, int row) const { return model_->Store().Text(col, row); }
+
+void TStringGrid::SetChangeObserver(std::function<void(int col, int row, std::string_view before)> observer) {
+  model_->SetChangeObserver(std::move(observer));
+}
+
+bool TStringGrid::viewportEvent(QEvent* event) {
+  // A text cut off at its cell's edge shows whole as a tooltip.
+  if (event->type() != QEvent::ToolTip) return QTableView::viewportEvent(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const QModelIndex index = indexAt(help->pos());
+  if (!index.isValid()) {
+    QToolTip::hideText();
+    return true;
+  }
+  ShowClippedTextTip(help, viewport(), visualRect(index), model()->data(index).toString());
+  return true;
+}
+
+void TStringGrid::commitData(QWidget* editor) {
+  emit EditCommitting();
+  QTableView::commitData(editor);
+  emit EditCommitted();
+}
 
 void TStringGrid::ForEachCellInRow(int row, const std::function<void(int col, std::string_view text)>& visit) const {
   model_->Store().ForEachInRow(row, visit);
@@ -187,6 +212,19 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
   }
   const int key = event->key();
   const Qt::KeyboardModifiers modifiers = event->modifiers();
+  // Ctrl+Tab and Ctrl+Shift+Tab leave the grid, which Tab never does.
+  if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (modifiers & Qt::ControlModifier)) {
+    // The widget's own focus chain, not the view's, which would take it as Tab.
+    QWidget::focusNextPrevChild(key == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+    event->accept();
+    return;
+  }
+  if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !(modifiers & ~Qt::KeypadModifier) &&
+      currentIndex().isValid() && state() != QAbstractItemView::EditingState) {
+    emit DeleteRequested();
+    event->accept();
+    return;
+  }
   const bool typed = !event->text().isEmpty() && event->text().front().isPrint() &&
                      !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 

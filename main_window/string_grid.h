@@ -59,6 +59,9 @@ class TStringGrid : public QTableView {
   // The same text without a copy, for reading many cells; valid until the next
   // change of that row.
   std::string_view CellText(int col, int row) const;
+  // Called with a cell's old text just before any change replaces it.
+  void SetChangeObserver(std::function<void(int col, int row, std::string_view before)> observer);
+
   // Calls visit(col, text) for every stored text of the row, by column, at
   // every column (inside the size or not). The grid must not change meanwhile.
   void ForEachCellInRow(int row, const std::function<void(int col, std::string_view text)>& visit) const;
@@ -109,9 +112,18 @@ class TStringGrid : public QTableView {
   // Ctrl+V in a cell editor nobody has typed in, with a block of several
   // cells on the clipboard: the window pastes it as its own paste command does.
   void PasteRequested();
+  // Delete or Backspace with no editor open: the window empties the current
+  // cell or the selected block.
+  void DeleteRequested();
+  // Around the editor's text going into its cell, so the change can be kept
+  // as one step of the history.
+  void EditCommitting();
+  void EditCommitted();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void commitData(QWidget* editor) override;
+  bool viewportEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;

@@ -5,6 +5,7 @@
 #include "tform1.h"
 
 #include "application.h"
+#include "grid_history.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -151,6 +152,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);
 
   BuildControls();
+  // The history sets n as the window does: the scroll bar, then the sizing.
+  history_ = std::make_unique<GridHistory>(
+      StringGrid1, [this] { return UnknownCount; },
+      [this](int n) {
+        ScrollBar1->setValue(n);
+        ScrollBar1Change(ScrollBar1);
+      });
   BuildMenusAndKeys();
   ConnectHandlers();
 
@@ -251,7 +259,14 @@ void TForm1::BuildMenusAndKeys() {
   PopupMenu1->addSeparator();
   CopyItem = PopupMenu1->addAction(ImageList1[3], QString::fromUtf8("Kopiuj"));
   PasteItem = PopupMenu1->addAction(QString::fromUtf8("Wklej"));
+  UndoItem = PopupMenu1->addAction(QString::fromUtf8("Cofnij"));
+  RedoItem = PopupMenu1->addAction(QString::fromUtf8("Ponów"));
+  UndoItem->setEnabled(false);
+  RedoItem->setEnabled(false);
+  connect(history_->Stack(), &QUndoStack::canUndoChanged, UndoItem, &QAction::setEnabled);
+  connect(history_->Stack(), &QUndoStack::canRedoChanged, RedoItem, &QAction::setEnabled);
   ComputeKey = new QAction(this);
+  AboutKey = new QAction(this);
 
   // The keys: the grid's own commands while the focus is in the grid (an open
   // cell editor keeps Ctrl+C and Ctrl+V for its text), the result copy and
@@ -269,6 +284,12 @@ void TForm1::BuildMenusAndKeys() {
   keys(CopyItem, StringGrid1, Qt::WidgetWithChildrenShortcut, QKeySequence::keyBindings(QKeySequence::Copy));
   keys(PasteItem, StringGrid1, Qt::WidgetWithChildrenShortcut, QKeySequence::keyBindings(QKeySequence::Paste));
   keys(Doschowka1, this, Qt::WindowShortcut, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)});
+  // Undo and redo anywhere in the window; an open cell editor keeps them for
+  // its own text.
+  keys(UndoItem, this, Qt::WindowShortcut, {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+  keys(RedoItem, this, Qt::WindowShortcut,
+       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  keys(AboutKey, this, Qt::WindowShortcut, {QKeySequence(Qt::Key_F1)});
   // Key_Enter is the keypad's key; the keypad modifier it comes with is no
   // part of the match.
   keys(ComputeKey, this, Qt::WindowShortcut,
@@ -309,6 +330,10 @@ void TForm1::ConnectHandlers() {
   // Ctrl+V in a cell editor nobody has typed in pastes a block as "Wklej" does.
   On(StringGrid1, &TStringGrid::PasteRequested, &TForm1::PasteItemClick);
   On(ComputeKey, &QAction::triggered, &TForm1::ComputeKeyPress);
+  On(UndoItem, &QAction::triggered, &TForm1::UndoItemClick);
+  On(RedoItem, &QAction::triggered, &TForm1::RedoItemClick);
+  On(StringGrid1, &TStringGrid::DeleteRequested, &TForm1::StringGrid1DeletePress);
+  On(AboutKey, &QAction::triggered, &TForm1::SpeedButton1Click);
   setAcceptDrops(true);
 }
 
@@ -368,6 +393,7 @@ void TForm1::ScrollBar1Change(QObject*) {
 void TForm1::Wyczy1Click(QObject*) {
   // Each equation row loses every stored text, hidden columns included, and
   // gets its label back; row 0 and the rows beyond n stay as they are.
+  GridHistory::Step step(*history_, QString::fromUtf8("Wyczyść"));
   GridUpdate update(StringGrid1);
   for (int r = 1; r <= UnknownCount; ++r) {
     StringGrid1->ClearRow(r);
@@ -391,5 +417,29 @@ void TForm1::SpeedButton1Click(QObject*) {
 }
 
 void TForm1::SpeedButton2Click(QObject*) { close(); }
+
+// An open cell editor writes its text first, as its own step: undo then takes
+// back the text just typed, as the user expects.
+void TForm1::UndoItemClick(QObject*) {
+  StringGrid1->CommitAndCloseEditor();
+  history_->Stack()->undo();
+}
+
+void TForm1::RedoItemClick(QObject*) {
+  StringGrid1->CommitAndCloseEditor();
+  history_->Stack()->redo();
+}
+
+void TForm1::StringGrid1DeletePress(QObject*) {
+  const int left = std::min(StringGrid1->AnchorCol(), StringGrid1->CurrentCol());
+  const int right = std::max(StringGrid1->AnchorCol(), StringGrid1->CurrentCol());
+  const int top = std::min(StringGrid1->AnchorRow(), StringGrid1->CurrentRow());
+  const int bottom = std::max(StringGrid1->AnchorRow(), StringGrid1->CurrentRow());
+  if (left < 1 || top < 1) return;
+  GridHistory::Step step(*history_, QString::fromUtf8("Usuń"));
+  GridUpdate update(StringGrid1);
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) StringGrid1->SetCell(c, r, QByteArray());
+}
 
 

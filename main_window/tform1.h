@@ -7,6 +7,7 @@
 #include <QList>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 
 #include "application.h"
 #include "solver/extended.h"
@@ -22,6 +23,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollBar;
 class QToolButton;
+class GridHistory;
 class TStringGrid;
 
 class TForm1 : public QWidget {
@@ -29,6 +31,11 @@ class TForm1 : public QWidget {
  public:
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
+
+  // `velmora FILE`: loads the data file at `path` as the load command loads
+  // the file chosen in its dialog, once the event loop runs, so its checks and
+  // messages come with the window shown. Errors reach the event loop's display.
+  void OpenDataFileAtStart(const QString& path);
 
   // The range of n, the scroll bar's.
   static constexpr int kMinUnknowns = 2;
@@ -63,6 +70,13 @@ class TForm1 : public QWidget {
   QAction* CopyItem;
   QAction* PasteItem;
   QAction* ComputeKey;
+  // "Cofnij" and "Ponów" in the grid's menu take back and redo the changes to
+  // the grid's texts and n (Ctrl+Z; Ctrl+Shift+Z or Ctrl+Y); Delete or
+  // Backspace empties the current cell or the selected block; F1 opens the
+  // About window.
+  QAction* UndoItem;
+  QAction* RedoItem;
+  QAction* AboutKey;
 
   // Event handlers.
   void ScrollBar1Change(QObject* Sender);
@@ -79,6 +93,12 @@ class TForm1 : public QWidget {
   void CopyItemClick(QObject* Sender);
   void PasteItemClick(QObject* Sender);
   void ComputeKeyPress(QObject* Sender);
+  void UndoItemClick(QObject* Sender);
+  void RedoItemClick(QObject* Sender);
+  void StringGrid1DeletePress(QObject* Sender);
+
+  // The history of the grid's texts and n.
+  GridHistory& History() { return *history_; }
 
   // Read access for tests and benchmarks.
   int32_t Unknowns() const { return UnknownCount; }
@@ -109,6 +129,8 @@ class TForm1 : public QWidget {
   // The load command after its dialog: reads `path`, checks the line count,
   // sets n and fills the grid. Fails as the load command does.
   void LoadDataFile(QObject* Sender, const QString& path);
+
+  std::unique_ptr<GridHistory> history_;
 
   Extended DiagonalProduct = 1.0L;
   int32_t UnknownCount = 0;

@@ -469,16 +469,22 @@ class GridExtrasTest : public QObject {
     QCOMPARE(Clipboard(), QString("x[1] = 1\r\n"));
 
     const QList<QAction*> menu1 = form->PopupMenu1->actions();
-    QCOMPARE(menu1.size(), 6);
+    QCOMPARE(menu1.size(), 8);
     QVERIFY(menu1[3]->isSeparator());
     QCOMPARE(menu1[4], form->CopyItem);
     QCOMPARE(menu1[5], form->PasteItem);
+    QCOMPARE(menu1[6], form->UndoItem);
+    QCOMPARE(menu1[7], form->RedoItem);
+    QCOMPARE(form->UndoItem->text(), QString("Cofnij"));
+    QCOMPARE(form->RedoItem->text(), QString::fromUtf8("Ponów"));
     QCOMPARE(form->CopyItem->text(), QString("Kopiuj"));
     QCOMPARE(form->PasteItem->text(), QString("Wklej"));
     const std::pair<QAction*, const char*> shown[] = {{form->Wczytajdanedoukadurwna1, "Ctrl+O"},
                                                       {form->Zapiszdaneukadurwna1, "Ctrl+S"},
                                                       {form->CopyItem, "Ctrl+C"},
                                                       {form->PasteItem, "Ctrl+V"},
+                                                      {form->UndoItem, "Ctrl+Z"},
+                                                      {form->RedoItem, "Ctrl+Shift+Z"},
                                                       {form->Doschowka1, "Ctrl+Shift+C"}};
     for (const auto& [action, keys] : shown) {
       QCOMPARE(action->shortcut().toString(QKeySequence::PortableText), QString(keys));
