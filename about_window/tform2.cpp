@@ -173,8 +173,16 @@ void TForm2::setVisible(bool visible) {
   QDialog::setVisible(visible);
 }
 
-// Not passed on to QDialog, whose Escape and Return would close the window.
-void TForm2::keyPressEvent(QKeyEvent* event) { event->ignore(); }
+// Escape closes the window, so a keyboard user is never locked in it; no other
+// key is passed on to QDialog, whose Return would close it too.
+void TForm2::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    reject();
+    return;
+  }
+  event->ignore();
+}
 
 void TForm2::mousePressEvent(QMouseEvent* event) {
   event->accept();

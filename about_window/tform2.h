@@ -10,8 +10,8 @@
 //
 // Closing: a left click on the window, the panel or any label but the two
 // links closes the window (for exec(), the result is QDialog::Rejected). A
-// click on a separator does nothing. The window has no keyboard command:
-// Escape and Return do not close it.
+// click on a separator does nothing. Escape closes it too (also Rejected), so
+// a keyboard user can leave it; no other key does, Return included.
 //
 // Links: a click on the contact address opens
 //   "mailto:" + VELMORA_CONTACT + "?subject=Temacik"

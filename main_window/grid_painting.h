@@ -26,6 +26,11 @@ class CellDelegate : public QStyledItemDelegate {
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
 
+ protected:
+  // Ctrl+Tab and Ctrl+Shift+Tab are no Tab for the editor: they go on to the
+  // grid, which leaves for the next or previous control.
+  bool eventFilter(QObject* object, QEvent* event) override;
+
  private:
   std::function<void(QWidget* editor)> onBlockPaste_;
 };

@@ -214,7 +214,10 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers modifiers = event->modifiers();
   // Ctrl+Tab and Ctrl+Shift+Tab leave the grid, which Tab never does.
   if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (modifiers & Qt::ControlModifier)) {
-    // The widget's own focus chain, not the view's, which would take it as Tab.
+    // An open editor writes its text first; then the widget's own focus chain,
+    // from the grid, not the view's, which would take the key as Tab.
+    CommitAndCloseEditor();
+    setFocus(Qt::OtherFocusReason);
     QWidget::focusNextPrevChild(key == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
     event->accept();
     return;

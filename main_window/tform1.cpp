@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -88,6 +90,18 @@ class UnknownsScrollBar : public QScrollBar {
         return;
     }
     event->accept();
+  }
+
+  // The style draws no focus mark on a scroll bar; a keyboard user needs to
+  // see where the keys go.
+  void paintEvent(QPaintEvent* event) override {
+    QScrollBar::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = rect();
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
   }
 };
 
@@ -189,6 +203,9 @@ void TForm1::BuildControls() {
   QPalette navy = Label5->palette();
   navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
   Label5->setPalette(navy);
+  // On the window's button-face background a label would draw in the
+  // ButtonText colour; the heading keeps to its own.
+  Label5->setForegroundRole(QPalette::WindowText);
 
   SpeedButton1 = MakeSpeedButton(this, ":/velmora/glyphs/info.png", QString::fromUtf8("Informacje o programie"),
                                  kSpeedButton1);
@@ -205,7 +222,9 @@ void TForm1::BuildControls() {
 
   Button1 = new QPushButton(QString::fromUtf8("Oblicz"), this);
   Button1->setGeometry(kButton1.left, kButton1.top, kButton1.width, kButton1.height);
-  Button1->setAutoDefault(false);
+  // Return or Enter presses the button while it has the focus (and only then:
+  // it is not the window's default button).
+  Button1->setAutoDefault(true);
   Button1->setDefault(false);
 
   // Position 2 is set before the change notification is connected, so the

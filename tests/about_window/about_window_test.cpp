@@ -328,22 +328,27 @@ class AboutWindowTest : public QObject {
     QVERIFY(wasModal);
   }
 
-  void keysDoNotClose_data() {
+  // Escape is the one key that closes the window, so a keyboard user is
+  // never locked in it; the others leave it open.
+  void onlyEscapeCloses_data() {
     QTest::addColumn<int>("key");
-    QTest::newRow("Escape") << int(Qt::Key_Escape);
-    QTest::newRow("Return") << int(Qt::Key_Return);
-    QTest::newRow("Enter") << int(Qt::Key_Enter);
-    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << true;
+    QTest::newRow("Return") << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << false;
+    QTest::newRow("Space") << int(Qt::Key_Space) << false;
   }
 
-  void keysDoNotClose() {
+  void onlyEscapeCloses() {
     QFETCH(int, key);
+    QFETCH(bool, closes);
     auto form = shownForm();
     QVERIFY(form);
     form->activateWindow();
     QTest::keyClick(form->windowHandle(), Qt::Key(key));
     QCoreApplication::processEvents();
-    QVERIFY(form->isVisible());
+    QCOMPARE(form->isVisible(), !closes);
+    if (closes) QCOMPARE(form->result(), int(QDialog::Rejected));
   }
 
   // The pointer moving over the links, as the window system reports it.

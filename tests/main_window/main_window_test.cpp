@@ -522,6 +522,62 @@ class MainWindowTest : public QObject {
     }
   }
 
+  // The heading is drawn navy on screen, read from the rendered pixels: the
+  // darkest pixel of its text is (0, 0, 128), and none is black.
+  void headingIsDrawnNavy() {
+    const QImage image = form->grab(form->Label5->geometry()).toImage();
+    QColor darkest(255, 255, 255);
+    bool black = false;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() + c.green() + c.blue() < darkest.red() + darkest.green() + darkest.blue()) darkest = c;
+        black = black || (c.red() < 40 && c.green() < 40 && c.blue() < 40);
+      }
+    QCOMPARE(darkest, QColor(0, 0, 128));
+    QVERIFY(!black);
+  }
+
+  // No keyboard trap: Ctrl+Tab and Ctrl+Shift+Tab leave the grid (from its
+  // editor too, which keeps its text), Return on the focused Oblicz computes,
+  // the focused scroll bar shows its focus, F1 opens the About window and
+  // Escape closes it.
+  void keyboardReachesAndLeavesEverything() {
+    form->StringGrid1->setFocus();
+    QTRY_COMPARE(Focus(), static_cast<QWidget*>(form->StringGrid1));
+    Press(Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(Focus(), static_cast<QWidget*>(form->Button1));
+    form->StringGrid1->setFocus();
+    Type("2");
+    Press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(Focus(), static_cast<QWidget*>(form->Memo1));
+    QCOMPARE(form->StringGrid1->Cell(1, 1), QByteArray("2"));
+
+    form->StringGrid1->SetCell(1, 2, "1");
+    form->StringGrid1->SetCell(2, 2, "1");
+    form->StringGrid1->SetCell(3, 1, "4");
+    form->StringGrid1->SetCell(3, 2, "3");
+    form->Button1->setFocus();
+    Press(Qt::Key_Return);
+    QCOMPARE(form->Memo1->toPlainText(), QString("x[2] = 1\nx[1] = 2"));
+
+    const QImage unfocused = form->ScrollBar1->grab().toImage();
+    form->ScrollBar1->setFocus();
+    QTRY_VERIFY(form->ScrollBar1->hasFocus());
+    QVERIFY(form->ScrollBar1->grab().toImage() != unfocused);
+
+    QPointer<QWidget> shown;
+    QPointer<QTimer> watch = WhenModalOpens([&shown](QWidget* modal) {
+      shown = modal;
+      QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    Press(Qt::Key_F1);
+    QVERIFY(!shown.isNull() || Form2 == nullptr);
+    QTRY_VERIFY(Form2 == nullptr);
+    QVERIFY(shown.isNull());  // shown, closed by Escape and destroyed
+    delete watch;
+  }
+
   // Close ends at once: nothing is asked, whatever the grid and list hold.
   void closeButtonClosesTheWindow() {
     QGuiApplication::setQuitOnLastWindowClosed(false);
