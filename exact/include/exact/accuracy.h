@@ -1,0 +1,82 @@
+// How many digits of the program's answer to trust: each unknown the program
+// delivered against the exact one, and the residual of the program's answer,
+// both computed exactly.
+//
+// ProgramAnswer: what the program's own solve gave, as Compute and
+// velmora-solve show it: the outcome, the unknowns delivered (unknown n
+// first) and the text of each as the result list shows it (FormatNumber).
+//
+// SolveAsTheProgramDoes(texts)
+//   The texts through ParseNumber and SolveSystem, exactly as Compute does.
+//   Reads and formats with the process-wide separator, so it belongs to the
+//   thread that owns it (the command line's one thread, say). Fails with
+//   std::bad_alloc only: an overflow is the outcome Overflow.
+//
+// CorrectDigits(shown, exact)
+//   The number of significant digits of `shown` that are right: the largest k
+//   from 0 to kResultDigits with |shown - exact| <= 1/2 x 10^(E - k), where
+//   10^(E-1) <= |exact| < 10^E. So the result list's 15-digit rounding of the
+//   exact value itself has all 15 right. For an exact 0: kResultDigits when
+//   shown is 0 too, else 0.
+//   Example: shown 1.0000000001 against 1 -> 10; 0.333333333333333 against
+//   1/3 -> 15.
+//
+// CheckAccuracy(system, solution, answer)
+//   Out: each delivered unknown with its correct digits (-1 when the system
+//        has no single exact solution to compare with); the fewest of them;
+//        when every unknown was delivered, the largest |Ax - b| over the
+//        equations for the program's x, exactly, with its equation, as a
+//        decimal of 6 significant digits.
+//   Fails: std::bad_alloc only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "exact/exact_solve.h"
+#include "exact/system_texts.h"
+#include "solver/extended.h"
+
+inline constexpr int kResultDigits = 15;
+
+struct ProgramAnswer {
+  enum class Outcome { Solved, Singular, Overflow };
+  Outcome outcome = Outcome::Overflow;  // until the solve says otherwise
+  std::vector<Extended> values;         // unknown n first
+  std::vector<std::string> shown;       // FormatNumber of each value
+
+  // Takes the next delivered unknown, with its text.
+  void Deliver(Extended value);
+};
+
+ProgramAnswer SolveAsTheProgramDoes(const SystemTexts& texts);
+
+int CorrectDigits(const fmpq_t shown, const fmpq_t exact);
+
+// The exact value of an Extended real.
+void ExtendedToRational(fmpq_t result, Extended value);
+
+struct UnknownCheck {
+  int unknown = 0;
+  Extended value = 0;
+  std::string shown;
+  std::string exact;       // the exact value to 20 significant digits, if one
+  bool exactIsWhole = true;  // no digit of `exact` was dropped
+  int correctDigits = -1;
+};
+
+struct AccuracyReport {
+  int n = 0;
+  ProgramAnswer::Outcome outcome = ProgramAnswer::Outcome::Overflow;
+  Solvability exactKind = Solvability::Unique;
+  std::vector<UnknownCheck> unknowns;  // as delivered, unknown n first
+  int fewestDigits = -1;               // over unknowns with a count; -1 for none
+  int fewestDigitsUnknown = 0;
+  bool hasResidual = false;            // every unknown was delivered
+  std::string largestResidual;         // 6 significant digits
+  bool residualExact = true;           // no digit of it was dropped
+  int residualEquation = 0;            // counted from 1
+};
+
+AccuracyReport CheckAccuracy(const ExactSystem& system, const ExactSolution& solution, const ProgramAnswer& answer,
+                             char separator);

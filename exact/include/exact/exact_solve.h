@@ -1,0 +1,88 @@
+// The system solved exactly: in rational arithmetic, from the numbers as they
+// were typed. Every exact operation is FLINT's (p-adic lifting, reduced row
+// echelon form, ranks); this code only decides which to call and reads the
+// results.
+//
+// ExactSystem(texts, control)
+//   In:    the cell texts (exact/system_texts.h), each one a number.
+//   Out:   the augmented matrix as integers, n rows of n + 1: row r is
+//          equation r + 1 multiplied by 10^Scale(r), the smallest power of ten
+//          that clears its decimal fractions. Scaling a row changes neither
+//          the solutions nor the ranks.
+//   Fails: EAbort when control says the work was cancelled.
+//
+// SolveExactly(system, control)
+//   Out:   Unique      exactly one solution; Value(u) of each unknown u
+//          NoSolution  the system is inconsistent: Rank() < AugmentedRank()
+//          Infinite    Rank() == AugmentedRank() < n: FreeUnknowns() may take
+//                      any values and every unknown u is
+//                      Constant(u) + sum over f of Coefficient(u, f) * x[free f]
+//                      (a free unknown is itself: 0 + 1 * itself)
+//   How:   a rank modulo a 62-bit prime first, which is never above the true
+//          rank: when it is full, the matrix is regular and FLINT's Dixon
+//          solver gives the solution; otherwise FLINT's reduced row echelon
+//          form of the augmented matrix gives both ranks and the general
+//          solution. So a singular system never goes through Dixon's search
+//          for a prime that does not divide a zero determinant.
+//   Fails: EAbort when cancelled between stages (a FLINT call itself runs to
+//          its end).
+//
+// Example: rows (3, 4, 5 | 10), (4, -2, 1 | 0), (1, 0, 1 | 5) are Unique with
+// x[1] = -25/4, x[2] = -55/8, x[3] = 45/4; rows (1, 2 | 3), (2, 4 | 6) are
+// Infinite with rank 1, free unknown x[2] and x[1] = 3 - 2 x[2]; rows
+// (1, 2 | 3), (2, 4 | 7) are NoSolution with ranks 1 and 2.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "exact/flint_handles.h"
+#include "exact/system_texts.h"
+
+// How a caller follows and stops the work. Both may be left empty.
+struct ExactControl {
+  enum class Stage { Reading, Solving, Checking };
+  std::function<void(Stage)> stage;     // called as each stage begins
+  std::function<bool()> cancelled;      // asked between stages
+  void Enter(Stage s) const;            // EAbort when cancelled, else reports s
+};
+
+class ExactSystem {
+ public:
+  explicit ExactSystem(const SystemTexts& texts, const ExactControl& control = {});
+  int Unknowns() const { return n_; }
+  const IntegerMatrix& Rows() const { return rows_; }
+  long Scale(int row) const { return scale_[static_cast<size_t>(row)]; }
+
+ private:
+  int n_;
+  IntegerMatrix rows_;
+  std::vector<long> scale_;
+};
+
+enum class Solvability { Unique, NoSolution, Infinite };
+
+class ExactSolution {
+ public:
+  ExactSolution(int n, Solvability kind, long rank, long augmentedRank, std::vector<int> freeUnknowns,
+                RationalMatrix general);
+  int Unknowns() const { return n_; }
+  Solvability Kind() const { return kind_; }
+  long Rank() const { return rank_; }
+  long AugmentedRank() const { return augmentedRank_; }
+  // Unknowns counted from 1, in increasing order.
+  const std::vector<int>& FreeUnknowns() const { return free_; }
+  // For Unique and Infinite; unknown counted from 1.
+  const fmpq* Value(int unknown) const { return Constant(unknown); }
+  const fmpq* Constant(int unknown) const { return general_.at(unknown - 1, 0); }
+  const fmpq* Coefficient(int unknown, size_t f) const { return general_.at(unknown - 1, static_cast<long>(f) + 1); }
+
+ private:
+  int n_;
+  Solvability kind_;
+  long rank_, augmentedRank_;
+  std::vector<int> free_;
+  RationalMatrix general_;  // n x (1 + free unknowns); empty for NoSolution
+};
+
+ExactSolution SolveExactly(const ExactSystem& system, const ExactControl& control = {});

@@ -1,0 +1,365 @@
+#include "exact/report_text.h"
+
+#include <flint/flint.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "exact/exact_format.h"
+#include "solver/number_text.h"
+
+namespace {
+
+// Characters, not bytes: the texts are UTF-8.
+size_t Width(const std::string& s) {
+  return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+std::string Heading(const std::string& title) { return title + "\n" + std::string(Width(title), '=') + "\n"; }
+
+std::string Row(int r) { return std::string("w").append(FormatInteger(r + 1)); }
+std::string Unknown(int u) { return std::string("x[").append(FormatInteger(u)).append("]"); }
+
+// A value after an operator, in brackets when negative: "· (-2.5)".
+std::string Operand(Extended v) {
+  const std::string s = FormatNumber(v);
+  return s[0] == '-' ? "(" + s + ")" : s;
+}
+
+// Rows of cells, each column right-aligned to its widest cell, "|" before the
+// right-hand side; each line starts with its label and an indent.
+std::string Table(const std::vector<std::string>& labels, const std::vector<std::vector<std::string>>& rows,
+                  const std::string& indent) {
+  std::vector<size_t> widths;
+  for (const auto& row : rows)
+    for (size_t c = 0; c < row.size(); ++c) {
+      if (widths.size() <= c) widths.push_back(0);
+      widths[c] = std::max(widths[c], Width(row[c]));
+    }
+  size_t labelWidth = 0;
+  for (const auto& l : labels) labelWidth = std::max(labelWidth, Width(l));
+  std::string text;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    text += indent + labels[r] + std::string(labelWidth - Width(labels[r]), ' ') + " ";
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      text += c + 1 == rows[r].size() ? " | " : " ";
+      text += std::string(widths[c] - Width(rows[r][c]), ' ') + rows[r][c];
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+std::vector<std::string> Formatted(const std::vector<Extended>& values) {
+  std::vector<std::string> cells;
+  for (Extended v : values) cells.push_back(FormatNumber(v));
+  return cells;
+}
+
+std::string MatrixText(const std::vector<Extended>& m, int n, const std::string& indent) {
+  std::vector<std::string> labels;
+  std::vector<std::vector<std::string>> rows;
+  const auto width = static_cast<size_t>(n + 1);
+  for (int r = 0; r < n; ++r) {
+    labels.push_back(Row(r));
+    const auto first = m.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(r) * width);
+    rows.push_back(Formatted(std::vector<Extended>(first, first + static_cast<std::ptrdiff_t>(width))));
+  }
+  return Table(labels, rows, indent);
+}
+
+// Pivot magnitudes as the solver compares them: rounded to doubles, unless
+// beyond the double's range, where the Extended magnitudes count.
+bool SameMagnitude(Extended a, Extended b) {
+  const double da = std::fabs(static_cast<double>(a)), db = std::fabs(static_cast<double>(b));
+  if (std::isinf(da) || std::isinf(db)) return fabsl(a) == fabsl(b);
+  return da == db;
+}
+
+constexpr const char* kOverflow = "przekroczenie zakresu liczb (Floating point overflow): obliczenie przerwane";
+
+std::string PivotStepText(const PivotStep& step) {
+  const int k = step.column;
+  std::string text = "Krok " + FormatInteger(k + 1) + ": kolumna " + FormatInteger(k + 1) + "\n";
+  // The pivot: the candidates' magnitudes, the winner, ties.
+  text += "  Moduły w kolumnie " + FormatInteger(k + 1) + " od wiersza " + Row(k) + " w dół:";
+  for (size_t i = 0; i < step.candidates.size(); ++i)
+    text += (i ? ", " : " ") + Row(k + static_cast<int>(i)) + " " + FormatNumber(fabsl(step.candidates[i]));
+  text += ".\n";
+  const Extended chosen = step.candidates[static_cast<size_t>(step.pivotRow - k)];
+  if (step.candidates.size() == 1) {
+    text += "  Element główny: " + FormatNumber(chosen) + " w wierszu " + Row(k) + " (nie ma wierszy poniżej).\n";
+  } else {
+    text += "  Największy moduł ma " + Row(step.pivotRow) + ": element główny " + FormatNumber(chosen) + ".";
+    bool tie = false;
+    for (size_t i = 0; i < step.candidates.size(); ++i)
+      tie |= k + static_cast<int>(i) != step.pivotRow && SameMagnitude(step.candidates[i], chosen);
+    if (tie) text += " Przy równych modułach wygrywa wcześniejszy wiersz.";
+    text += "\n";
+  }
+  if (step.pivotRow != k) text += "  Zamiana wierszy " + Row(k) + " i " + Row(step.pivotRow) + ".\n";
+  if (step.pivot == 0.0L) text += "  Element główny jest zerem: układ nie będzie miał jednego wyniku.\n";
+
+  // The row operations, each with its row afterwards.
+  for (const RowOperation& op : step.operations) {
+    if (op.skipped) {
+      text += "  " + Row(op.row) + ": w kolumnie " + FormatInteger(k + 1) + " stoi zero, wiersz bez zmian.\n";
+      continue;
+    }
+    text += "  " + Row(op.row) + " := (" + Row(op.row) + " / " + Operand(op.divisor) + ") · " + Operand(step.pivot) +
+            " - " + Row(k) + "\n";
+    if (op.overflowColumn >= 0) {
+      text += "    w kolumnie " + FormatInteger(op.overflowColumn + 1) + ": " + kOverflow + ".\n";
+      continue;
+    }
+    text += Table({"  " + Row(op.row) + " ="}, {Formatted(op.after)}, "  ");
+  }
+  return text;
+}
+
+std::string BackStepText(const BackStep& b, const std::vector<Extended>& reduced, int n,
+                         const std::vector<BackStep>& known) {
+  const auto width = static_cast<size_t>(n + 1);
+  auto a = [&](int r, int c) { return reduced[static_cast<size_t>(r) * width + static_cast<size_t>(c)]; };
+  const int r = b.row;
+  std::string text = "  " + Unknown(b.unknown) + " = ";
+  std::string sum = FormatNumber(a(r, n));
+  for (size_t j = 0; j < known.size(); ++j)
+    sum += " - " + Operand(a(r, n - 1 - static_cast<int>(j))) + " · " + Operand(known[j].value);
+  if (known.empty()) {
+    text += sum + " / " + Operand(a(r, r));
+  } else {
+    text += "(" + sum + ") / " + Operand(a(r, r)) + " = " + FormatNumber(b.numerator) + " / " + Operand(a(r, r));
+  }
+  text += b.overflowed ? std::string(": ") + kOverflow + ".\n" : " = " + FormatNumber(b.value) + "\n";
+  return text;
+}
+
+}  // namespace
+
+std::string SystemText(const SystemTexts& texts) {
+  const int n = texts.Unknowns();
+  std::string text = Heading("Układ równań");
+  if (n > kMaxRecordedUnknowns) {
+    return text + "Układ " + FormatInteger(n) + " równań z " + FormatInteger(n) +
+           " niewiadomymi, tak jak odczytało go ostatnie obliczenie.\n";
+  }
+  text += "Tak jak odczytało go ostatnie obliczenie (współczynniki | prawa strona):\n";
+  std::vector<std::string> labels;
+  std::vector<std::vector<std::string>> rows;
+  for (int r = 0; r < n; ++r) {
+    labels.push_back(std::string("(").append(FormatInteger(r + 1)).append(")"));
+    std::vector<std::string> row;
+    for (int c = 0; c <= n; ++c) row.emplace_back(texts.Text(r, c));
+    rows.push_back(std::move(row));
+  }
+  return text + Table(labels, rows, "  ");
+}
+
+std::string StepsText(const SolveRecord& record) {
+  const int n = record.n;
+  std::string text = Heading("Kroki eliminacji");
+  text += "Wartości to te, które program obliczył w rozszerzonej precyzji, zapisane tak jak\n"
+          "w wynikach. Element główny to element o największym module w kolumnie (moduły\n"
+          "porównywane po zaokrągleniu do podwójnej precyzji). Każdy wiersz poniżej dzieli się\n"
+          "przez jego element w tej kolumnie, mnoży przez element główny i odejmuje wiersz główny,\n"
+          "od prawej strony do kolumny elementu głównego.\n\n";
+  text += "Macierz układu:\n" + MatrixText(record.initial, n, "  ") + "\n";
+  for (const PivotStep& step : record.steps) text += PivotStepText(step) + "\n";
+  if (record.outcome == RecordedOutcome::Overflow && record.back.empty()) return text;
+
+  text += "Macierz po eliminacji:\n" + MatrixText(record.reduced, n, "  ") + "\n";
+  if (record.outcome == RecordedOutcome::Singular) {
+    int zero = 0;
+    while (record.reduced[static_cast<size_t>(zero) * static_cast<size_t>(n + 2)] != 0.0L) ++zero;
+    return text + "Na przekątnej stoi zero (w wierszu " + Row(zero) +
+           "): rząd układu nie jest równy liczbie niewiadomych, program nie podaje wyniku.\n";
+  }
+  text += "Podstawianie wstecz, od ostatniej niewiadomej:\n";
+  std::vector<BackStep> known;
+  for (const BackStep& b : record.back) {
+    text += BackStepText(b, record.reduced, n, known);
+    known.push_back(b);
+  }
+  return text;
+}
+
+std::string StepsNotShownText(int n) {
+  return Heading("Kroki eliminacji") + "Kroki są pokazywane dla układów do " + FormatInteger(kMaxRecordedUnknowns) +
+         " niewiadomych; ten ma ich " + FormatInteger(n) + ".\n";
+}
+
+namespace {
+
+// A number of the exact answer: whole, or with its long integers cut short,
+// their digit counts noted in `notes`.
+std::string Number(const fmpq* q, Length length, std::vector<std::string>& notes) {
+  if (length == Length::Whole) return FractionText(q);
+  auto part = [&](const fmpz* z, const char* name) {
+    std::string digits = IntegerText(z);
+    const size_t count = digits.size() - (digits[0] == '-' ? 1 : 0);
+    if (count > kShownDigits) notes.push_back(std::string(name) + ": " + CountText(static_cast<long>(count), "cyfra", "cyfry", "cyfr"));
+    return Shortened(digits);
+  };
+  std::string text = part(fmpq_numref(q), "licznik");
+  if (!fmpz_is_one(fmpq_denref(q))) text += "/" + part(fmpq_denref(q), "mianownik");
+  return text;
+}
+
+std::string Notes(const std::vector<std::string>& notes) {
+  if (notes.empty()) return "";
+  std::string text = "  [";
+  for (size_t i = 0; i < notes.size(); ++i) text += (i ? ", " : "") + notes[i];
+  return text + "]";
+}
+
+}  // namespace
+
+std::string ExactText(const ExactSolution& solution, char separator, Length length) {
+  const int n = solution.Unknowns();
+  std::string text = Heading("Rozwiązanie dokładne");
+  text += "Obliczone w arytmetyce wymiernej z liczb takich, jak je wpisano (0" + std::string(1, separator) +
+          "1 to dokładnie 1/10).\n";
+  switch (solution.Kind()) {
+    case Solvability::Unique:
+      text += "Układ ma dokładnie jedno rozwiązanie (rząd macierzy: " + FormatInteger(static_cast<int32_t>(n)) + ").\n";
+      for (int u = n; u >= 1; --u) {
+        std::vector<std::string> notes;
+        const fmpq* q = solution.Value(u);
+        text += Unknown(u) + " = " + Number(q, length, notes);
+        if (!fmpz_is_one(fmpq_denref(q))) {
+          bool whole = true;
+          const std::string decimal = DecimalText(q, kExactDigits, separator, &whole);
+          text += (whole ? " = " : " ≈ ") + decimal;
+        }
+        text += Notes(notes) + "\n";
+      }
+      return text;
+    case Solvability::NoSolution:
+      return text + "Układ jest sprzeczny: nie ma żadnego rozwiązania.\n" +
+             "Rząd macierzy współczynników: " + FormatInteger(static_cast<int32_t>(solution.Rank())) +
+             ", rząd macierzy uzupełnionej o prawą stronę: " +
+             FormatInteger(static_cast<int32_t>(solution.AugmentedRank())) + ".\n";
+    case Solvability::Infinite:
+      break;
+  }
+  const auto& free = solution.FreeUnknowns();
+  text += "Układ ma nieskończenie wiele rozwiązań.\n";
+  text += "Rząd macierzy współczynników i macierzy uzupełnionej o prawą stronę: " +
+          FormatInteger(static_cast<int32_t>(solution.Rank())) + ", a niewiadomych jest " + FormatInteger(n) + ".\n";
+  text += free.size() == 1 ? "Niewiadoma swobodna (dowolna liczba):" : "Niewiadome swobodne (dowolne liczby):";
+  for (size_t f = 0; f < free.size(); ++f) text += (f ? ", " : " ") + Unknown(free[f]);
+  text += ".\nRozwiązanie ogólne:\n";
+  for (int u = n; u >= 1; --u) {
+    if (std::find(free.begin(), free.end(), u) != free.end()) {
+      text += Unknown(u) + " dowolna\n";
+      continue;
+    }
+    std::vector<std::string> notes;
+    std::string expression;
+    if (!fmpq_is_zero(solution.Constant(u))) expression = Number(solution.Constant(u), length, notes);
+    Rational magnitude;
+    for (size_t f = 0; f < free.size(); ++f) {
+      const fmpq* c = solution.Coefficient(u, f);
+      if (fmpq_is_zero(c)) continue;
+      fmpq_abs(magnitude.get(), c);
+      const std::string term = (fmpq_is_one(magnitude.get()) ? "" : Number(magnitude.get(), length, notes) + "·") +
+                               Unknown(free[f]);
+      if (expression.empty()) {
+        expression = (fmpq_sgn(c) < 0 ? "-" : "") + term;
+      } else {
+        expression += (fmpq_sgn(c) < 0 ? " - " : " + ") + term;
+      }
+    }
+    text += Unknown(u) + " = " + (expression.empty() ? "0" : expression) + Notes(notes) + "\n";
+  }
+  return text;
+}
+
+namespace {
+
+std::string DigitsSentence(const AccuracyReport& r) {
+  const std::string where = Unknown(r.fewestDigitsUnknown);
+  const std::string k = FormatInteger(r.fewestDigits);
+  if (r.fewestDigits >= kResultDigits)
+    return "Wszystkie pokazane cyfry są poprawne: każda niewiadoma zgadza się z wartością dokładną na " +
+           FormatInteger(kResultDigits) + " cyfrach znaczących.";
+  // A well-conditioned system keeps all 15 (the extended format carries about
+  // 19); losing more than three means the system amplifies rounding errors.
+  if (r.fewestDigits >= kResultDigits - 3)
+    return "Poprawnych jest co najmniej " + k + " z " + FormatInteger(kResultDigits) +
+           " pokazanych cyfr znaczących (najmniej w " + where + "); ostatnie cyfry zaburzyły błędy zaokrągleń.";
+  if (r.fewestDigits >= 1)
+    return "Układ jest źle uwarunkowany: poprawnych jest tylko " + k + " z " + FormatInteger(kResultDigits) +
+           " pokazanych cyfr znaczących (najmniej w " + where + "); pozostałym cyfrom nie można ufać.";
+  return "Układ jest tak źle uwarunkowany, że wynik programu nie ma ani jednej poprawnej cyfry (" + where + ").";
+}
+
+}  // namespace
+
+std::string AccuracyText(const AccuracyReport& r) {
+  using Outcome = ProgramAnswer::Outcome;
+  std::string text = Heading("Dokładność wyniku programu");
+  const bool unique = r.exactKind == Solvability::Unique;
+  if (r.outcome == Outcome::Singular) {
+    return text + (unique ? "Program nie podał wyniku, bo po eliminacji na przekątnej stanęło zero, choć układ ma\n"
+                            "dokładnie jedno rozwiązanie: to zero powstało z błędów zaokrągleń.\n"
+                          : "Program słusznie nie podał wyniku: układ nie ma jednego rozwiązania.\n");
+  }
+  if (r.outcome == Outcome::Overflow)
+    text += "Program przerwał obliczenie: przekroczenie zakresu liczb (Floating point overflow).\nPodał " +
+            FormatInteger(static_cast<int32_t>(r.unknowns.size())) + " z " + FormatInteger(r.n) + " niewiadomych.\n";
+  if (!r.unknowns.empty()) {
+    std::vector<std::string> labels{"niewiadoma"};
+    std::vector<std::vector<std::string>> rows{{"wynik programu", "wartość dokładna", "poprawne cyfry"}};
+    for (const UnknownCheck& u : r.unknowns) {
+      labels.push_back(Unknown(u.unknown));
+      rows.push_back({u.shown, u.correctDigits < 0 ? "-" : (u.exactIsWhole ? "" : "≈ ") + u.exact,
+                      u.correctDigits < 0 ? "-" : FormatInteger(u.correctDigits)});
+    }
+    // Left-aligned columns read better here than the matrices' right-aligned ones.
+    std::vector<size_t> widths(3, 0);
+    size_t labelWidth = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      labelWidth = std::max(labelWidth, Width(labels[i]));
+      for (size_t c = 0; c < 3; ++c) widths[c] = std::max(widths[c], Width(rows[i][c]));
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+      std::string line = labels[i] + std::string(labelWidth - Width(labels[i]), ' ');
+      for (size_t c = 0; c < 3; ++c) line += "   " + rows[i][c] + std::string(widths[c] - Width(rows[i][c]), ' ');
+      line.erase(line.find_last_not_of(' ') + 1);
+      text += line + "\n";
+    }
+  }
+  if (r.hasResidual) {
+    text += "Największa reszta |Ax - b| wyniku programu, obliczona dokładnie: ";
+    text += r.largestResidual == "0" ? std::string("0 (wynik spełnia każde równanie dokładnie).\n")
+                                     : (r.residualExact ? "" : "≈ ") + r.largestResidual + " (w równaniu " +
+                                           FormatInteger(r.residualEquation) + ").\n";
+  }
+  if (!unique) {
+    if (r.outcome == Outcome::Solved)
+      text += "Układ nie ma jednego rozwiązania, a program podał wynik tylko dlatego, że błędy zaokrągleń\n"
+              "ukryły osobliwość: tego wyniku nie da się porównać z wartością dokładną.\n";
+    return text;
+  }
+  if (r.outcome == Outcome::Solved) text += DigitsSentence(r) + "\n";
+  return text;
+}
+
+ExactReportTexts BuildExactReport(const SystemTexts& texts, const ProgramAnswer& answer, const ExactControl& control) {
+  // FLINT keeps caches per thread; they go once its objects below are gone.
+  struct ReleaseCaches {
+    ~ReleaseCaches() { flint_cleanup(); }
+  } release;
+  ExactReportTexts report;
+  const ExactSystem system(texts, control);
+  const ExactSolution solution = SolveExactly(system, control);
+  control.Enter(ExactControl::Stage::Checking);
+  report.exact = ExactText(solution, texts.Separator(), Length::Whole);
+  report.exactShortened = ExactText(solution, texts.Separator(), Length::Shortened);
+  report.accuracy = AccuracyText(CheckAccuracy(system, solution, answer, texts.Separator()));
+  return report;
+}

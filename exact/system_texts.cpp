@@ -1,0 +1,40 @@
+#include "exact/system_texts.h"
+
+#include "solver/number_text.h"
+
+SystemTexts::SystemTexts(int n, char separator) : n_(n), separator_(separator) {
+  const size_t cells = static_cast<size_t>(n) * Width();
+  ends_.reserve(cells);
+  bytes_.reserve(cells * 4);
+}
+
+SystemTexts SystemTexts::FromLines(const std::vector<std::string_view>& lines, int n) {
+  SystemTexts texts(n, DecimalSeparator());
+  const size_t width = texts.Width();
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (IsNumber(lines[k])) texts.Put(static_cast<int>(k % width), lines[k]);
+    if (k % width == width - 1) texts.EndRow();
+  }
+  return texts;
+}
+
+void SystemTexts::FillTo(size_t cells) {
+  while (ends_.size() < cells) {
+    bytes_ += '0';
+    ends_.push_back(bytes_.size());
+  }
+}
+
+void SystemTexts::Put(int col, std::string_view text) {
+  FillTo(static_cast<size_t>(rows_) * Width() + static_cast<size_t>(col));
+  bytes_.append(text);
+  ends_.push_back(bytes_.size());
+}
+
+void SystemTexts::EndRow() { FillTo(static_cast<size_t>(++rows_) * Width()); }
+
+std::string_view SystemTexts::Text(int row, int col) const {
+  const size_t k = static_cast<size_t>(row) * Width() + static_cast<size_t>(col);
+  const size_t begin = k == 0 ? 0 : ends_[k - 1];
+  return std::string_view(bytes_).substr(begin, ends_[k] - begin);
+}

@@ -1,0 +1,460 @@
+// The exact answer: number texts read exactly, systems solved in rational
+// arithmetic, the accuracy of the program's answer, and the report's texts.
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "exact/accuracy.h"
+#include "exact/decimal_text.h"
+#include "exact/exact_format.h"
+#include "exact/exact_solve.h"
+#include "exact/report_text.h"
+#include "exact/system_texts.h"
+#include "solver/errors.h"
+#include "solver/float_env.h"
+#include "solver/number_text.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+SystemTexts Texts(const Rows& rows, char separator = '.') {
+  SystemTexts texts(static_cast<int>(rows.size()), separator);
+  for (const auto& row : rows) {
+    for (size_t c = 0; c < row.size(); ++c) texts.Put(static_cast<int>(c), row[c]);
+    texts.EndRow();
+  }
+  return texts;
+}
+
+std::string Fraction(const fmpq* q) { return FractionText(q); }
+
+class Environment : public testing::Environment {
+  void SetUp() override { UseExtendedPrecision(); }
+};
+const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new Environment);
+
+// --- SystemTexts ----------------------------------------------------------
+
+TEST(SystemTexts, MissingCellsAndNonNumbersAreZero) {
+  SystemTexts t(2, '.');
+  t.Put(1, " 2.5 ");
+  t.EndRow();
+  t.Put(0, "1");
+  t.Put(1, "-1");
+  t.Put(2, "1");
+  t.EndRow();
+  EXPECT_EQ(t.Rows(), 2);
+  EXPECT_EQ(t.Text(0, 0), "0");
+  EXPECT_EQ(t.Text(0, 1), " 2.5 ");  // kept as typed
+  EXPECT_EQ(t.Text(0, 2), "0");
+  EXPECT_EQ(t.Text(1, 2), "1");
+
+  const SystemTexts lines = SystemTexts::FromLines({"abc", "2", "", "1", "1,5", "7"}, 2);
+  EXPECT_EQ(lines.Text(0, 0), "0");
+  EXPECT_EQ(lines.Text(0, 2), "0");
+  EXPECT_EQ(lines.Text(1, 1), "0");  // "1,5" is no number with "." as separator
+  EXPECT_EQ(lines.Text(1, 2), "7");
+  EXPECT_THROW(SystemTexts::FromLines({"1e309", "2", "3", "4", "5", "6"}, 2), EOverflow);
+}
+
+// --- ReadDecimal ------------------------------------------------------------
+
+TEST(ReadDecimal, FollowsTheNumberGrammar) {
+  struct Case {
+    const char* text;
+    char separator;
+    std::optional<Decimal> expected;
+  };
+  const Case cases[] = {
+      {"0.1", '.', Decimal{false, "1", -1}},
+      {" -12.50e-3 ", '.', Decimal{true, "125", -4}},
+      {"1,5", ',', Decimal{false, "15", -1}},
+      {"-.5", '.', Decimal{true, "5", -1}},
+      {"5.", '.', Decimal{false, "5", 0}},
+      {".", '.', Decimal{false, "", 0}},
+      {"-0", '.', Decimal{true, "", 0}},
+      {"+7", '.', Decimal{false, "7", 0}},
+      {"12e3", '.', Decimal{false, "12", 3}},
+      {"1.e2", '.', Decimal{false, "1", 2}},
+      {"1e", '.', Decimal{false, "1", 0}},
+      {"1E+", '.', Decimal{false, "1", 0}},
+      {"1e0500", '.', Decimal{false, "1", 500}},
+      {"1200", '.', Decimal{false, "12", 2}},
+      {"000.00100", '.', Decimal{false, "1", -3}},
+      // No range: ParseNumber refuses 10^4933, the exact value is still there.
+      {"1e4933", '.', Decimal{false, "1", 4933}},
+      {"1e-4999", '.', Decimal{false, "1", -4999}},
+      {"1e5000", '.', std::nullopt},  // reading stops at 500, a digit remains
+      {"1,5", '.', std::nullopt},
+      {"", '.', std::nullopt},
+      {"  ", '.', std::nullopt},
+      {"+", '.', std::nullopt},
+      {"- 5", '.', std::nullopt},
+      {"1 e5", '.', std::nullopt},
+      {"1.2.3", '.', std::nullopt},
+      {"0x1A", '.', std::nullopt},
+      {"\t1", '.', std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<Decimal> d = ReadDecimal(c.text, c.separator);
+    ASSERT_EQ(d.has_value(), c.expected.has_value());
+    if (!d) continue;
+    EXPECT_EQ(d->negative, c.expected->negative);
+    EXPECT_EQ(d->digits, c.expected->digits);
+    EXPECT_EQ(d->exponent, c.expected->exponent);
+  }
+}
+
+// The exact value rounded to 64 bits by MPFR (correctly rounded) must be
+// ParseNumber's value, and every text ParseNumber takes must read here: two
+// independent readings of the grammar agree on random texts.
+TEST(ReadDecimal, RoundsToParseNumbersValue) {
+  std::mt19937 gen(15);
+  auto pick = [&](const std::string& set) { return set[gen() % set.size()]; };
+  auto digits = [&](size_t most) {
+    std::string s;
+    for (size_t k = gen() % (most + 1); k > 0; --k) s += pick("0123456789");
+    return s;
+  };
+  mpfr_t x;
+  mpfr_init2(x, 64);
+  int checked = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text(gen() % 3, ' ');
+    if (gen() % 2) text += pick("+-");
+    text += digits(gen() % 2 ? 25 : 4);
+    if (gen() % 2) text += pick(".,");
+    text += digits(gen() % 2 ? 25 : 4);
+    if (gen() % 2) text += pick("eE") + std::string(gen() % 2, pick("+-")) + digits(4);
+    text += std::string(gen() % 2, ' ');
+    if (gen() % 20 == 0) text.insert(gen() % (text.size() + 1), 1, pick("x. +"));
+    SCOPED_TRACE(text);
+    Extended parsed = 0;
+    const bool accepted = TryParseNumber(text, parsed);
+    const std::optional<Decimal> d = ReadDecimal(text, '.');
+    if (!d) {
+      ASSERT_FALSE(accepted);
+      continue;
+    }
+    if (!accepted || d->digits.empty()) continue;
+    // Compare within the normal range, where MPFR's 64 bits are the format's.
+    const long magnitude = d->exponent + static_cast<long>(d->digits.size());
+    if (magnitude > 4900 || magnitude < -4900) continue;
+    const std::string shape = (d->negative ? "-" : "") + d->digits + "e" + std::to_string(d->exponent);
+    mpfr_set_str(x, shape.c_str(), 10, MPFR_RNDN);
+    const Extended expected = mpfr_get_ld(x, MPFR_RNDN);
+    ASSERT_TRUE(SameBits(parsed, expected)) << shape;
+    ++checked;
+  }
+  mpfr_clear(x);
+  mpfr_free_cache();
+  EXPECT_GT(checked, 2000);
+}
+
+// --- Formatting -----------------------------------------------------------
+
+TEST(ExactFormat, DecimalsAndFractions) {
+  struct Case {
+    long num;
+    unsigned long den;
+    int digits;
+    const char* decimal;
+    bool exact;
+    const char* fraction;
+  };
+  const Case cases[] = {
+      {45, 4, 20, "11.25", true, "45/4"},
+      {-55, 8, 20, "-6.875", true, "-55/8"},
+      {1, 3, 20, "0.33333333333333333333", false, "1/3"},
+      {2, 3, 20, "0.66666666666666666667", false, "2/3"},
+      {-2, 3, 6, "-0.666667", false, "-2/3"},
+      {1, 10000, 20, "0.0001", true, "1/10000"},
+      {1, 100000, 20, "1E-5", true, "1/100000"},
+      {7, 1, 20, "7", true, "7"},
+      {0, 1, 20, "0", true, "0"},
+      {999999, 1, 3, "1E6", false, "999999"},        // rounds up into a new digit
+      {125, 100, 2, "1.2", false, "5/4"},            // a tie goes to the even digit
+      {135, 100, 2, "1.4", false, "27/20"},
+      {1000000, 1, 6, "1E6", true, "1000000"},       // 7 digits before the point > 6: scientific
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fraction);
+    Rational q(c.num, c.den);
+    bool exact = !c.exact;
+    const std::string text = DecimalText(q.get(), c.digits, '.', &exact);
+    EXPECT_EQ(text, c.decimal);
+    EXPECT_EQ(exact, c.exact);
+    EXPECT_EQ(FractionText(q.get()), c.fraction);
+  }
+  Rational q(-25, 4);
+  EXPECT_EQ(DecimalText(q.get(), 20, ',', nullptr), "-6,25");
+  EXPECT_EQ(DecimalExponent(Rational(45, 4).get()), 2);
+  EXPECT_EQ(DecimalExponent(Rational(1, 1000).get()), -2);
+  EXPECT_EQ(DecimalExponent(Rational(-1, 1).get()), 1);
+  EXPECT_EQ(Shortened(std::string(40, '7')), std::string(40, '7'));
+  EXPECT_EQ(Shortened("-" + std::string(20, '1') + "5" + std::string(20, '9')),
+            "-" + std::string(20, '1') + "…" + std::string(20, '9'));
+  EXPECT_EQ(CountText(1, "cyfra", "cyfry", "cyfr"), "1 cyfra");
+  EXPECT_EQ(CountText(22, "cyfra", "cyfry", "cyfr"), "22 cyfry");
+  EXPECT_EQ(CountText(12, "cyfra", "cyfry", "cyfr"), "12 cyfr");
+  EXPECT_EQ(CountText(2451, "cyfra", "cyfry", "cyfr"), "2451 cyfr");
+}
+
+// --- SolveExactly -----------------------------------------------------------
+
+// Hilbert's matrix of order 8 times lcm(1..15) = 360360, so every entry is an
+// integer text, with b = H (1, ..., 1): the exact solution is all ones.
+Rows Hilbert8() {
+  Rows rows(8);
+  for (int i = 0; i < 8; ++i) {
+    long sum = 0;
+    for (int j = 0; j < 8; ++j) {
+      const long h = 360360 / (i + j + 1);
+      rows[static_cast<size_t>(i)].push_back(std::to_string(h));
+      sum += h;
+    }
+    rows[static_cast<size_t>(i)].push_back(std::to_string(sum));
+  }
+  return rows;
+}
+
+const Rows kAboutExample = {{"3", "4", "5", "10"}, {"4", "-2", "1", "0"}, {"1", "0", "1", "5"}};
+
+TEST(SolveExactly, SystemsWithOneSolution) {
+  struct Case {
+    const char* name;
+    Rows rows;
+    std::vector<std::string> expected;  // unknown 1 first
+  };
+  const Case cases[] = {
+      {"AboutWindowExample", kAboutExample, {"-25/4", "-55/8", "45/4"}},
+      // 0.1 x = 0.3 gives 3 exactly (in binary, 0.3 / 0.1 is not 3).
+      {"DecimalsAreExact", {{"0.1", "0", "0.3"}, {"0", "1.5e1", "-.5"}}, {"3", "-1/30"}},
+      {"DecimalCommas", {{"0,1", "0", "0,3"}, {"0", "2", "1"}}, {"3", "1/2"}},
+      {"Hilbert8", Hilbert8(), {"1", "1", "1", "1", "1", "1", "1", "1"}},
+      // Powers of ten far apart in one row: x1 = -x2 and x2 (10^20 - 10^-20) = 1.
+      {"MixedScales", {{"1e-20", "1e20", "1"}, {"1", "1", "0"}},
+       {"-100000000000000000000/9999999999999999999999999999999999999999",
+        "100000000000000000000/9999999999999999999999999999999999999999"}},
+      // 4611686018427388039 is the prime the regularity test works modulo:
+      // it divides this determinant, so the echelon form has to answer.
+      {"DeterminantIsTheTestPrime", {{"4611686018427388039", "0", "1"}, {"0", "1", "2"}},
+       {"1/4611686018427388039", "2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SystemTexts texts = Texts(c.rows, std::string(c.name) == "DecimalCommas" ? ',' : '.');
+    const ExactSystem system(texts);
+    const ExactSolution s = SolveExactly(system);
+    ASSERT_EQ(s.Kind(), Solvability::Unique);
+    EXPECT_EQ(s.Rank(), texts.Unknowns());
+    for (size_t u = 0; u < c.expected.size(); ++u) EXPECT_EQ(Fraction(s.Value(static_cast<int>(u) + 1)), c.expected[u]);
+  }
+}
+
+TEST(SolveExactly, SingularSystems) {
+  // (1, 1, 1 | 6), (2, 2, 3 | 14), (1, 1, 2 | 8): equation 2 minus twice 1 and
+  // equation 3 minus 1 both say x3 = 2; x2 is free and x1 = 4 - x2.
+  {
+    const ExactSolution s = SolveExactly(ExactSystem(Texts({{"1", "1", "1", "6"}, {"2", "2", "3", "14"}, {"1", "1", "2", "8"}})));
+    ASSERT_EQ(s.Kind(), Solvability::Infinite);
+    EXPECT_EQ(s.Rank(), 2);
+    EXPECT_EQ(s.AugmentedRank(), 2);
+    EXPECT_EQ(s.FreeUnknowns(), std::vector<int>{2});
+    EXPECT_EQ(Fraction(s.Constant(1)), "4");
+    EXPECT_EQ(Fraction(s.Coefficient(1, 0)), "-1");
+    EXPECT_EQ(Fraction(s.Constant(3)), "2");
+    EXPECT_EQ(Fraction(s.Coefficient(3, 0)), "0");
+    EXPECT_EQ(Fraction(s.Constant(2)), "0");
+    EXPECT_EQ(Fraction(s.Coefficient(2, 0)), "1");
+  }
+  {
+    const ExactSolution s = SolveExactly(ExactSystem(Texts({{"1", "2", "3"}, {"2", "4", "7"}})));
+    EXPECT_EQ(s.Kind(), Solvability::NoSolution);
+    EXPECT_EQ(s.Rank(), 1);
+    EXPECT_EQ(s.AugmentedRank(), 2);
+  }
+  {
+    // Every cell empty: all zero, every unknown free.
+    const ExactSolution s = SolveExactly(ExactSystem(Texts({{}, {}})));
+    ASSERT_EQ(s.Kind(), Solvability::Infinite);
+    EXPECT_EQ(s.Rank(), 0);
+    EXPECT_EQ(s.FreeUnknowns(), (std::vector<int>{1, 2}));
+  }
+}
+
+TEST(SolveExactly, CancelledBetweenStages) {
+  ExactControl control;
+  std::vector<ExactControl::Stage> stages;
+  control.stage = [&](ExactControl::Stage s) { stages.push_back(s); };
+  control.cancelled = [&] { return stages.size() == 1; };
+  const ExactSystem system(Texts(kAboutExample), control);
+  EXPECT_THROW(SolveExactly(system, control), EAbort);
+  EXPECT_EQ(stages, std::vector<ExactControl::Stage>{ExactControl::Stage::Reading});
+}
+
+// --- Accuracy -------------------------------------------------------------
+
+TEST(CorrectDigits, AgainstTheExactValue) {
+  struct Case {
+    const char* name;
+    Rational shown, exact;
+    int expected;
+  };
+  Case cases[] = {
+      {"ExactlyRight", Rational(45, 4), Rational(45, 4), 15},
+      // The 15-digit rounding of 1/3 is within half a unit of its 15th digit.
+      {"RoundedThird", Rational(333333333333333, 1000000000000000), Rational(1, 3), 15},
+      {"TwoDigitsOfAThird", Rational(33, 100), Rational(1, 3), 2},
+      // 1.0000000001: off by 10^-10, half a unit of the 10th digit is 5 x 10^-10.
+      {"TenDigits", Rational(10000000001, 10000000000), Rational(1, 1), 10},
+      // 0.5 against 0.54 has its one digit right; against 0.56, which rounds
+      // to 0.6, none.
+      {"OneDigit", Rational(1, 2), Rational(54, 100), 1},
+      {"NoDigit", Rational(1, 2), Rational(56, 100), 0},
+      {"WrongSign", Rational(-1, 1), Rational(1, 1), 0},
+      {"BothZero", Rational(0, 1), Rational(0, 1), 15},
+      {"ZeroMissed", Rational(1, 100000), Rational(0, 1), 0},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CorrectDigits(c.shown.get(), c.exact.get()), c.expected);
+  }
+}
+
+struct Checked {
+  ProgramAnswer answer;
+  AccuracyReport report;
+};
+
+Checked Check(const Rows& rows) {
+  const SystemTexts texts = Texts(rows);
+  Checked c{SolveAsTheProgramDoes(texts), {}};
+  const ExactSystem system(texts);
+  c.report = CheckAccuracy(system, SolveExactly(system), c.answer, '.');
+  return c;
+}
+
+TEST(CheckAccuracy, AboutExampleHasEveryDigitRight) {
+  const Checked c = Check(kAboutExample);
+  ASSERT_EQ(c.report.unknowns.size(), 3u);
+  for (const UnknownCheck& u : c.report.unknowns) EXPECT_EQ(u.correctDigits, 15) << u.unknown;
+  EXPECT_EQ(c.report.fewestDigits, 15);
+  EXPECT_TRUE(c.report.hasResidual);
+  EXPECT_EQ(c.report.largestResidual, "0");
+}
+
+TEST(CheckAccuracy, Hilbert8HasFewDigitsRightAndSaysSo) {
+  const Checked c = Check(Hilbert8());
+  ASSERT_EQ(c.answer.outcome, ProgramAnswer::Outcome::Solved);
+  ASSERT_EQ(c.report.unknowns.size(), 8u);
+  int fewest = 15;
+  for (const UnknownCheck& u : c.report.unknowns) {
+    // Independently: the shown text against the exact 1, in long double
+    // (v - 1 is exact near 1): right to k digits when |v - 1| <= 5 x 10^-k.
+    const long double v = std::strtold(u.shown.c_str(), nullptr);
+    const long double error = fabsl(v - 1.0L);
+    int k = 15;
+    while (k > 0 && error > 5 * powl(10.0L, static_cast<long double>(-k))) --k;
+    EXPECT_EQ(u.correctDigits, k) << u.unknown << ": " << u.shown;
+    EXPECT_EQ(u.exact, "1");
+    fewest = std::min(fewest, u.correctDigits);
+  }
+  // Condition number about 1.5e10 against the 19 digits of the extended
+  // format: far fewer than 15 digits survive.
+  EXPECT_LT(fewest, 12);
+  EXPECT_GT(fewest, 3);
+  EXPECT_EQ(c.report.fewestDigits, fewest);
+  EXPECT_NE(c.report.largestResidual, "0");
+  const std::string text = AccuracyText(c.report);
+  EXPECT_NE(text.find("Układ jest źle uwarunkowany: poprawnych jest tylko " + std::to_string(fewest) + " z 15"),
+            std::string::npos)
+      << text;
+}
+
+TEST(CheckAccuracy, ProgramWithoutAnAnswer) {
+  // Singular for both: nothing delivered, nothing to compare.
+  const Checked singular = Check({{"1", "2", "3"}, {"2", "4", "6"}});
+  EXPECT_EQ(singular.answer.outcome, ProgramAnswer::Outcome::Singular);
+  EXPECT_TRUE(singular.report.unknowns.empty());
+  EXPECT_NE(AccuracyText(singular.report).find("słusznie nie podał wyniku"), std::string::npos);
+  // The first unknown is delivered, the second overflows: one unknown checked.
+  const Checked overflow = Check({{"1e-4000", "1", "1e4000"}, {"0", "1", "1"}});
+  EXPECT_EQ(overflow.answer.outcome, ProgramAnswer::Outcome::Overflow);
+  ASSERT_EQ(overflow.report.unknowns.size(), 1u);
+  EXPECT_EQ(overflow.report.unknowns[0].unknown, 2);
+  EXPECT_EQ(overflow.report.unknowns[0].correctDigits, 15);
+  EXPECT_FALSE(overflow.report.hasResidual);
+  EXPECT_NE(AccuracyText(overflow.report).find("Podał 1 z 2 niewiadomych."), std::string::npos);
+}
+
+// --- Texts ------------------------------------------------------------------
+
+TEST(ReportText, AboutExample) {
+  const SystemTexts texts = Texts(kAboutExample);
+  const ExactReportTexts r = BuildExactReport(texts, SolveAsTheProgramDoes(texts));
+  EXPECT_EQ(r.exact,
+            "Rozwiązanie dokładne\n"
+            "====================\n"
+            "Obliczone w arytmetyce wymiernej z liczb takich, jak je wpisano (0.1 to dokładnie 1/10).\n"
+            "Układ ma dokładnie jedno rozwiązanie (rząd macierzy: 3).\n"
+            "x[3] = 45/4 = 11.25\n"
+            "x[2] = -55/8 = -6.875\n"
+            "x[1] = -25/4 = -6.25\n");
+  EXPECT_EQ(r.exactShortened, r.exact);
+  EXPECT_EQ(r.accuracy,
+            "Dokładność wyniku programu\n"
+            "==========================\n"
+            "niewiadoma   wynik programu   wartość dokładna   poprawne cyfry\n"
+            "x[3]         11.25            11.25              15\n"
+            "x[2]         -6.875           -6.875             15\n"
+            "x[1]         -6.25            -6.25              15\n"
+            "Największa reszta |Ax - b| wyniku programu, obliczona dokładnie: 0 (wynik spełnia każde równanie "
+            "dokładnie).\n"
+            "Wszystkie pokazane cyfry są poprawne: każda niewiadoma zgadza się z wartością dokładną na 15 cyfrach "
+            "znaczących.\n");
+}
+
+TEST(ReportText, VerdictsAndGeneralSolution) {
+  const std::string infinite = ExactText(
+      SolveExactly(ExactSystem(Texts({{"1", "1", "1", "6"}, {"2", "2", "3", "14"}, {"1", "1", "2", "8"}}))), '.',
+      Length::Whole);
+  EXPECT_NE(infinite.find("Układ ma nieskończenie wiele rozwiązań.\n"), std::string::npos) << infinite;
+  EXPECT_NE(infinite.find("Niewiadoma swobodna (dowolna liczba): x[2].\n"
+                          "Rozwiązanie ogólne:\n"
+                          "x[3] = 2\n"
+                          "x[2] dowolna\n"
+                          "x[1] = 4 - x[2]\n"),
+            std::string::npos)
+      << infinite;
+  const std::string none = ExactText(SolveExactly(ExactSystem(Texts({{"1", "2", "3"}, {"2", "4", "7"}}))), '.',
+                                     Length::Whole);
+  EXPECT_NE(none.find("Układ jest sprzeczny: nie ma żadnego rozwiązania.\n"
+                      "Rząd macierzy współczynników: 1, rząd macierzy uzupełnionej o prawą stronę: 2.\n"),
+            std::string::npos)
+      << none;
+}
+
+TEST(ReportText, LongNumbersAreShortenedWithTheirDigitCount) {
+  // 3e-50 x = 1: x = 10^50 / 3, a numerator of 51 digits.
+  const ExactSolution s = SolveExactly(ExactSystem(Texts({{"3e-50", "0", "1"}, {"0", "1", "1"}})));
+  const std::string whole = ExactText(s, '.', Length::Whole);
+  const std::string shortened = ExactText(s, '.', Length::Shortened);
+  EXPECT_NE(whole.find("x[1] = 1" + std::string(50, '0') + "/3 ≈ 3.3333333333333333333E49\n"), std::string::npos)
+      << whole;
+  EXPECT_NE(shortened.find("x[1] = 1" + std::string(19, '0') + "…" + std::string(20, '0') +
+                           "/3 ≈ 3.3333333333333333333E49  [licznik: 51 cyfr]\n"),
+            std::string::npos)
+      << shortened;
+}
+
+}  // namespace
