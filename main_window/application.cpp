@@ -1,6 +1,8 @@
 #include "application.h"
 
 #include <QFile>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
@@ -26,6 +28,18 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setWindowIcon(ApplicationIcon());
   ReadDecimalSeparator();
   UseExtendedPrecision();
+  LoadQtTranslations();
+}
+
+void TApplication::LoadQtTranslations() {
+  // The program speaks Polish whatever the locale, so Qt's own texts (the
+  // file dialogs, message-box buttons, the editors' context menus) do too.
+  // Without the file Qt's texts stay English and the program runs as before.
+  auto* translator = new QTranslator(this);
+  if (translator->load(QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    installTranslator(translator);
+  else
+    delete translator;
 }
 
 QString TApplication::Title() { return QStringLiteral("Velmora"); }

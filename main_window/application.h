@@ -70,6 +70,9 @@ class TApplication : public QApplication {
 
  protected:
   bool event(QEvent* event) override;
+
+ private:
+  void LoadQtTranslations();
 };
 
 // Takes the decimal separator from the system's regional settings.

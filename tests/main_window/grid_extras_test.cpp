@@ -4,9 +4,11 @@
 // do in the program.
 #include <QAction>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -301,6 +303,26 @@ class GridExtrasTest : public QObject {
     form->Wczytajdanedoukadurwna1Click(nullptr);
     QCOMPARE(form->Unknowns(), newN);
     QCOMPARE(LiveCells(), cells);
+  }
+
+  // Qt's own texts are Polish like the program's: the file dialog's buttons
+  // when Qt's Polish translations are installed.
+  void fileDialogSpeaksPolish() {
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_pl.qm"))
+      QSKIP("Qt's Polish translations are not installed");
+    QString accept, cancel;
+    WhenModalOpens<QFileDialog>(
+        [&accept, &cancel](QFileDialog* dialog) {
+          auto* buttons = dialog->findChild<QDialogButtonBox*>();
+          QVERIFY(buttons);
+          accept = buttons->button(QDialogButtonBox::Open)->text();
+          cancel = buttons->button(QDialogButtonBox::Cancel)->text();
+          dialog->reject();
+        },
+        form);
+    form->Wczytajdanedoukadurwna1Click(nullptr);
+    QCOMPARE(QString(accept).remove('&'), QString::fromUtf8("Otwórz"));
+    QCOMPARE(QString(cancel).remove('&'), QString("Anuluj"));
   }
 
   // A dropped file is loaded as the load command loads it: the same cells,

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <map>
 #include <string>
@@ -370,6 +371,44 @@ class GridTest : public QObject {
     QTRY_VERIFY(!Editor(grid));
     QCOMPARE(grid->Cell(1, 1) + '|' + grid->Cell(2, 1), cells);
     QCOMPARE(QPoint(grid->CurrentCol(), grid->CurrentRow()), current);
+  }
+
+  // A text cut off at its cell's edge shows whole as a tooltip, in a data
+  // cell and in a header; a text that fits shows none. Widths stay.
+  void clippedTextsShowWholeAsTooltips_data() {
+    QTest::addColumn<QString>("where");  // "cell" or "header"
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("tip");
+    QTest::newRow("long number in a cell") << "cell" << QByteArray("-123456.789012") << true;
+    QTest::newRow("short number in a cell") << "cell" << QByteArray("7") << false;
+    QTest::newRow("x(1000) header") << "header" << QByteArray("x(1000)") << true;
+    QTest::newRow("x(1) header") << "header" << QByteArray("x(1)") << false;
+  }
+  void clippedTextsShowWholeAsTooltips() {
+    QFETCH(QString, where);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, tip);
+    Size(3);
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    QWidget* over = grid->viewport();
+    QPoint at = CellCentre(grid, 2, 2);
+    if (where == "header") {
+      grid->SetCell(2, 0, text);
+      over = grid->horizontalHeader()->viewport();
+      at = QPoint(grid->horizontalHeader()->sectionViewportPosition(1) + 15, 12);
+    } else {
+      grid->SetCell(2, 2, text);
+    }
+    QHelpEvent help(QEvent::ToolTip, at, over->mapToGlobal(at));
+    QCoreApplication::sendEvent(over, &help);
+    if (tip) {
+      QTRY_VERIFY(QToolTip::isVisible());
+      QCOMPARE(QToolTip::text(), QString::fromUtf8(text));
+    } else {
+      QVERIFY(!QToolTip::isVisible());
+    }
+    QCOMPARE(grid->columnWidth(1), 30);
   }
 
   // Header and label cells are never current and never edited.
