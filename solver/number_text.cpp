@@ -182,9 +182,15 @@ Extended Parse(const char* p, const char* const end, bool& ok) {
   return value;
 }
 
+// Every floating-point condition the conversion meets (an inexact result, a
+// denormal, an overflow) is cleared before it returns: the caller's next
+// computation starts from clear flags, as if no text had been read.
 template <Need kNeed = Need::kValue>
 Extended Parse(std::string_view text, bool& ok) {
-  return Parse<kNeed>(text.data(), text.data() + text.size(), ok);
+  Extended value = Parse<kNeed>(text.data(), text.data() + text.size(), ok);
+  // The value as an operand, so the computation cannot move past the clear.
+  asm volatile("fnclex" : "+m"(value) : : "memory");
+  return value;
 }
 
 }  // namespace
@@ -215,6 +221,14 @@ bool TryParseNumberExact(std::string_view text, Extended& value) {
 
 namespace {
 
+// Whether the value lies beyond the double range. A denormal value raises
+// the denormal flag in the comparison; that is cleared too.
+bool BeyondDoubleRange(Extended value) {
+  bool beyond = fabsl(value) >= pivot::kBeyondDouble;
+  asm volatile("fnclex" : "+r"(beyond) : : "memory");
+  return beyond;
+}
+
 // Out of line, so that the way of a number does not pay for the message.
 [[noreturn]] __attribute__((noinline)) void ThrowNotANumber(std::string_view text) {
   throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
@@ -237,7 +251,7 @@ bool TakeNumber(std::string_view text, Extended& value) {
     return false;
   }
   // The value must fit a double, as the program's numbers always have.
-  if (fabsl(value) >= pivot::kBeyondDouble) throw EOverflow();
+  if (BeyondDoubleRange(value)) throw EOverflow();
   return true;
 }
 
@@ -246,7 +260,7 @@ bool IsNumber(std::string_view text) {
   const Extended value = Parse<Need::kRange>(text, ok);
   if (!ok) return false;
   // The value must fit a double, as the program's numbers always have.
-  if (fabsl(value) >= pivot::kBeyondDouble) throw EOverflow();
+  if (BeyondDoubleRange(value)) throw EOverflow();
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "solver/errors.h"
+#include "x87.h"
 
 namespace {
 
@@ -133,6 +134,31 @@ struct FormatCase {
   Extended value;
   const char* text;
 };
+
+// Every floating-point condition a conversion meets (inexact, denormal,
+// overflow, and whatever the long exact path raises) is cleared before it
+// returns, whichever way it returns.
+TEST(ParseNumber, LeavesNoFloatingPointFlagRaised) {
+  const char* texts[] = {"0.1",  "1.5", "1e-4940", "1e-4960", "123456789012345678901234567890.5",
+                         "1e400", "abc", "-0",      "4.9e-324"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const auto check = [](auto convert) {
+      x87::ClearFlags();
+      try {
+        convert();
+      } catch (const Exception&) {
+      }
+      EXPECT_EQ(x87::StatusWord() & 0xFF, 0) << "status word " << std::hex << x87::StatusWord();
+    };
+    Extended value;
+    check([&] { ParseNumber(text); });
+    check([&] { TryParseNumber(text, value); });
+    check([&] { TryParseNumberExact(text, value); });
+    check([&] { TakeNumber(text, value); });
+    check([&] { IsNumber(text); });
+  }
+}
 
 TEST(FormatNumber, GeneralFormatFifteenDigits) {
   const FormatCase cases[] = {
