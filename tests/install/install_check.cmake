@@ -1,50 +1,81 @@
-# Installs the build tree into PREFIX and checks the desktop integration:
-# the desktop entry validates, the icon it names is installed in the hicolor
-# theme, scalable and at 16, 32, 48 and 256 pixels, and every program of PROGRAMS
-# (comma-separated) is installed in BINDIR.
+# Installs the build tree as `make install` does into a fresh prefix under
+# WORK, checks what landed, then uninstalls as `make uninstall` does and checks
+# that exactly the install's files and folders went.
 #
-# cmake -D BUILD_DIR=... -D PREFIX=... -D BINDIR=bin -D DATADIR=share
-#       -D PROGRAMS=velmora-solve,velmora -D VALIDATE=desktop-file-validate
-#       -P install_check.cmake
+# Before the install, the prefix already holds one file in a folder the
+# install also writes to (share/applications); it and its folders must stay.
+# After the install: the desktop entry validates and names the icon that is
+# installed, scalable and at 16, 32, 48 and 256 pixels; both programs, the
+# software-centre entry and both manual pages are in place.
+#
+# cmake -D BUILD_DIR=... -D WORK=... -D INSTALL_TREE=.../InstallTree.cmake
+#       -D BINDIR=bin -D DATADIR=share -D MANDIR=share/man
+#       -D VALIDATE=desktop-file-validate -P install_check.cmake
 
-file(REMOVE_RECURSE "${PREFIX}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed (${rc}):\n${out}")
-endif()
+file(REMOVE_RECURSE "${WORK}")
+set(prefix "${WORK}/usr")
+set(record "${WORK}/install_record.txt")
+set(earlier "${prefix}/${DATADIR}/applications/earlier.desktop")
+file(WRITE "${earlier}" "[Desktop Entry]\n")
 
+function(run action)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -D ACTION=${action} -D BUILD_DIR=${BUILD_DIR} -D PREFIX=${prefix}
+                          -D RECORD=${record} -P "${INSTALL_TREE}"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${action} failed (${rc}):\n${out}")
+  endif()
+endfunction()
+
+# Every file and folder under WORK, relative to it.
+function(tree var)
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${WORK}" "${WORK}/*")
+  list(SORT entries)
+  set(${var} "${entries}" PARENT_SCOPE)
+endfunction()
+
+tree(before)
+run(install)
+
+# Step 1: the layout.
 set(missing "")
 macro(expect path)
-  if(NOT EXISTS "${PREFIX}/${path}")
+  if(NOT EXISTS "${prefix}/${path}")
     list(APPEND missing "${path}")
   endif()
 endmacro()
-
 set(entry "${DATADIR}/applications/org.velmora.Velmora.desktop")
-if(NOT EXISTS "${PREFIX}/${entry}")
-  message(FATAL_ERROR "no desktop entry at ${PREFIX}/${entry}")
+if(NOT EXISTS "${prefix}/${entry}")
+  message(FATAL_ERROR "no desktop entry at ${prefix}/${entry}")
 endif()
-execute_process(COMMAND "${VALIDATE}" "${PREFIX}/${entry}"
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+execute_process(COMMAND "${VALIDATE}" "${prefix}/${entry}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the installed desktop entry does not validate:\n${out}")
 endif()
-
 # The icon the entry names must be the one installed.
-file(STRINGS "${PREFIX}/${entry}" icon_line REGEX "^Icon=")
+file(STRINGS "${prefix}/${entry}" icon_line REGEX "^Icon=")
 string(REGEX REPLACE "^Icon=" "" icon "${icon_line}")
-string(REPLACE "," ";" programs "${PROGRAMS}")
-foreach(program IN LISTS programs)
+foreach(program velmora velmora-solve)
   expect("${BINDIR}/${program}")
+  expect("${MANDIR}/man1/${program}.1.gz")
 endforeach()
+expect("${DATADIR}/metainfo/org.velmora.Velmora.metainfo.xml")
 expect("${DATADIR}/icons/hicolor/scalable/apps/${icon}.svg")
 foreach(size 16 32 48 256)
   expect("${DATADIR}/icons/hicolor/${size}x${size}/apps/${icon}.png")
 endforeach()
-
 if(missing)
   list(JOIN missing "\n  " text)
-  message(FATAL_ERROR "not installed under ${PREFIX}:\n  ${text}")
+  message(FATAL_ERROR "not installed under ${prefix}:\n  ${text}")
 endif()
-message(STATUS "installed: entry, icon ${icon}, programs ${programs}")
+
+# Step 2: uninstall leaves the tree as it was before the install, the record
+# of the install included.
+run(uninstall)
+tree(after)
+if(NOT after STREQUAL before)
+  list(JOIN before "\n  " was)
+  list(JOIN after "\n  " is)
+  message(FATAL_ERROR "uninstall left another tree than the install found.\nbefore:\n  ${was}\nafter:\n  ${is}")
+endif()
+message(STATUS "installed and uninstalled: entry, icon ${icon}, programs, metainfo, manual pages")
