@@ -1,44 +1,72 @@
 # Front door for building, running and testing Velmora on Debian 12.
-#   make run    install what is missing, build, start the program
-#   make test   install what is missing, build, run every test
-#   make bench  build and run the benchmarks
+#   make run      install what the program needs, build it, start it
+#   make test     install what is missing, build everything, run every test
+#   make bench    build and run the benchmarks
+#   make install  the program into PREFIX (default /usr/local); make uninstall
+#                 removes exactly what it put there
+#   make package  a Debian package in $(BUILD)/package
 #   make test-sanitize  every test again under AddressSanitizer and UBSan
 #   make test-thread    the solver's tests under ThreadSanitizer
-#   make fuzz   each fuzz target for FUZZ_SECONDS (default 60)
+#   make fuzz     each fuzz target for FUZZ_SECONDS (default 60)
 
 SHELL    := /bin/bash
 BUILD    ?= build
 JOBS     ?= $(shell nproc)
-PACKAGES := $(shell sed -e 's/\#.*//' packages.txt)
+PREFIX   ?= /usr/local
+# What building and running the program needs, and what everything else
+# (tests, benchmarks, fuzzing, the package) needs on top.
+RUN_PACKAGES  := $(shell sed -e 's/\#.*//' packages-run.txt)
+TEST_PACKAGES := $(shell sed -e 's/\#.*//' packages-test.txt)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+RECORD   := $(abspath $(BUILD))/install-record.txt
 
-FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := parse_number data_file solve_file solve_system
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test test-sanitize test-thread fuzz bench install clean
+.PHONY: all deps deps-run configure configure-program program build run test test-sanitize test-thread fuzz bench \
+        install uninstall package clean
 
 all: build
 
+# $(call install-missing,PACKAGES): apt-get installs those that are not installed.
+define install-missing
+@missing=$$(for p in $(1); do \
+    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+  done); \
+if [ -n "$$missing" ]; then \
+  echo "Installing:" $$missing; \
+  $(SUDO) apt-get update -q && \
+  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
+fi
+endef
+
+deps-run:
+	$(call install-missing,$(RUN_PACKAGES))
+
 deps:
-	@missing=$$(for p in $(PACKAGES); do \
-	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
-	  done); \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing:" $$missing; \
-	  $(SUDO) apt-get update -q && \
-	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
-	fi
+	$(call install-missing,$(RUN_PACKAGES) $(TEST_PACKAGES))
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+# The program alone: a new build folder is set up without the tests and
+# benchmarks (whose packages `make run` does not install); one that has them
+# keeps them.
+configure-program: deps-run
+	@[ -f $(BUILD)/CMakeCache.txt ] || \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF
 
-configure: deps $(BUILD)/CMakeCache.txt
+program: configure-program
+	cmake --build $(BUILD) -j $(JOBS) --target velmora velmora-solve
+
+run: program
+	$(BUILD)/main_window/velmora
+
+# Everything: the program, the tests and the benchmarks.
+configure: deps
+	@grep -qx 'VELMORA_BUILD_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null && \
+	  grep -qx 'VELMORA_BUILD_BENCH:BOOL=ON' $(BUILD)/CMakeCache.txt || \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_BENCH=ON
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
-
-run: build
-	if [ -x $(BUILD)/main_window/velmora ]; then $(BUILD)/main_window/velmora; else $(BUILD)/cli/velmora-solve --help; fi
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -91,8 +119,25 @@ bench: build
 	if [ -x $(BUILD)/bench/velmora-window-bench ]; then $(BUILD)/bench/velmora-window-bench; fi
 	if [ -x $(BUILD)/bench/velmora-grid-bench ]; then $(BUILD)/bench/velmora-grid-bench; fi
 
-install: build
-	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+# "sudo" for a folder (or, while it does not exist, its nearest parent) that
+# we may not write to, unless we are root already.
+as-owner-of = $$(d="$(1)"; while [ ! -e "$$d" ]; do d=$$(dirname "$$d"); done; [ -w "$$d" ] || echo $(SUDO))
+
+# The record of what was put where stays in the build folder: uninstall
+# before removing it.
+install: configure-program
+	cmake --build $(BUILD) -j $(JOBS)
+	$(call as-owner-of,$(abspath $(PREFIX))) cmake -D ACTION=install -D BUILD_DIR=$(abspath $(BUILD)) \
+	  -D PREFIX=$(abspath $(PREFIX)) -D RECORD=$(RECORD) -P cmake/InstallTree.cmake
+
+uninstall:
+	@[ -f $(RECORD) ] || { echo "No install recorded in $(RECORD)"; exit 1; }
+	$(call as-owner-of,$$(dirname "$$(sed -n 's/^F //p' $(RECORD) | head -n 1)")) \
+	  cmake -D ACTION=uninstall -D RECORD=$(RECORD) -P cmake/InstallTree.cmake
+
+package: build
+	cmake --build $(BUILD) --target package
+	@ls $(BUILD)/package/*.deb
 
 clean:
 	rm -rf $(BUILD)
