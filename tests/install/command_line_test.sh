@@ -37,25 +37,27 @@ for args in "--frobnicate" "-v" "a.txt b.txt"; do
   [ -s "$work/out" ] && fail "velmora $args: printed on standard output"
 done
 
-# Step 3.
+# Step 3. Xvfb picks a free display itself (-displayfd), so this test may run
+# beside others that use a virtual display.
 printf '1\r\n2\r\n' >"$work/two-lines.txt"
 class=$(sed -n 's/^StartupWMClass=//p' "$entry")
 [ -n "$class" ] || fail "the desktop entry has no StartupWMClass"
-exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" sh -c '
-  velmora=$1 click=$2 version=$3 file=$4 class=$5
-  QT_QPA_PLATFORM=xcb "$velmora" "$file" 2>/dev/null &
-  pid=$!
-  status=0
-  if ! "$click" "Informacja" 1 1 30; then
-    echo "command line test: no message box for the file given on the command line" >&2
-    status=1
-  fi
-  wm_class=$(xprop -name "Velmora - metoda Gaussa v$version" WM_CLASS)
-  case "$wm_class" in
-    *", \"$class\"") ;;
-    *) echo "command line test: window class [$wm_class], the desktop entry says $class" >&2; status=1 ;;
-  esac
-  kill $pid 2>/dev/null
-  wait $pid 2>/dev/null
-  exit $status
-' sh "$velmora" "$click" "$version" "$work/two-lines.txt" "$class"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+velmora_pid=
+trap 'kill $velmora_pid $xvfb 2>/dev/null' EXIT
+waited=0
+until [ -s "$work/display" ]; do
+  [ $waited -ge 200 ] && fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  sleep 0.1
+  waited=$((waited + 1))
+done
+export DISPLAY=":$(cat "$work/display")"
+QT_QPA_PLATFORM=xcb "$velmora" "$work/two-lines.txt" 2>/dev/null &
+velmora_pid=$!
+"$click" "Informacja" 1 1 30 || fail "no message box for the file given on the command line"
+wm_class=$(xprop -name "Velmora - metoda Gaussa v$version" WM_CLASS)
+case "$wm_class" in
+  *", \"$class\"") ;;
+  *) fail "window class [$wm_class], the desktop entry says $class" ;;
+esac
