@@ -127,5 +127,31 @@ int main(int argc, char** argv) {
     std::printf("memory limit passed\n");
     ok = false;
   }
+
+  // 4. Wyczyść of the full grid, its undo and its redo: each one swap of the
+  // texts the step replaced, and the memory the step keeps.
+  const Timing clear = Measure(1, [&] {
+    form.Wyczy1Click(nullptr);
+    QCoreApplication::processEvents();
+  });
+  const auto [clearedRss, clearedPeak] = ResidentMb();
+  const Timing undo = Measure(1, [&] {
+    form.UndoItemClick(nullptr);
+    QCoreApplication::processEvents();
+  });
+  ok = CheckCells(grid, 1000) && ok;
+  const Timing redo = Measure(1, [&] {
+    form.RedoItemClick(nullptr);
+    QCoreApplication::processEvents();
+  });
+  ok = grid->Cell(1, 1).isEmpty() && grid->Cell(1001, 1000).isEmpty() && ok;
+  form.UndoItemClick(nullptr);
+  ok = CheckCells(grid, 1000) && ok;
+  const auto [afterRss, afterPeak] = ResidentMb();
+  std::printf("Wyczyść of the full grid %.0f ms, undo %.0f ms, redo %.0f ms (goal: well under 500 ms each)\n",
+              clear.best * 1e3, undo.best * 1e3, redo.best * 1e3);
+  std::printf("history: %.1f MB resident with the full grid, %.1f MB once cleared (the step keeps the texts), "
+              "%.1f MB after undo, redo and undo; peak %.1f MB\n",
+              rss, clearedRss, afterRss, std::max(clearedPeak, afterPeak));
   return ok ? 0 : 1;
 }

@@ -6,10 +6,12 @@
 // stack; a Step that changed nothing leaves none. A committed cell edit is a
 // step of its own. The result list is no part of the history.
 //
-// A step holds only what it changed, once: undo and redo swap the kept texts
-// with the grid's, so after either the step holds the texts the grid had just
-// before. Undo puts the texts back first and then n; redo does the same with
-// the other side, so the sizing that n runs finds its labels already in place.
+// A step holds only what it changed, once: each cell it touched with the text
+// it had before the step (16 bytes and the text). Undo and redo swap the kept
+// texts with the grid's, so after either the step holds the texts the grid had
+// just before. Undo puts the texts back first and then n; redo does the same
+// with the other side, so the sizing that n runs finds its labels already in
+// place.
 //
 // Example:
 //   {
@@ -21,6 +23,7 @@
 
 #include <QString>
 #include <QUndoStack>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,11 +61,11 @@ class GridHistory {
  private:
   friend class GridStep;
   struct Change {
-    int col, row;
-    size_t offset, length;  // the kept text, in `texts`
+    int32_t col, row;
+    uint32_t offset, length;  // the kept text, in `texts`
   };
   struct Changes {
-    std::vector<Change> cells;  // in the order they happened
+    std::vector<Change> cells;  // while open: as they happen; then by row and column, each cell once
     std::string texts;
     int unknownsBefore = 0, unknownsAfter = 0;
   };
@@ -70,9 +73,8 @@ class GridHistory {
   void Begin(const QString& name);
   void End();
   void Keep(int col, int row, std::string_view before);
-  // Swaps the kept texts with the grid's, backwards for undo and forwards for
-  // redo, then sets n to `unknowns`.
-  void Apply(Changes& changes, bool backwards, int unknowns);
+  // Swaps the kept texts with the grid's, then sets n to `unknowns`.
+  void Apply(Changes& changes, int unknowns);
 
   TStringGrid* grid_;
   std::function<int()> unknowns_;
