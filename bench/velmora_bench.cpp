@@ -38,6 +38,7 @@
 #include "elimination.h"
 #include "matrix.h"
 #include "reference_solver.h"
+#include "timing.h"
 #include "solver/errors.h"
 #include "solver/number_text.h"
 #include "solver/solve_system.h"
@@ -48,37 +49,12 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 bool g_failed = false;
 
 void Fail(const std::string& what) {
   std::printf("MISMATCH: %s\n", what.c_str());
   g_failed = true;
-}
-
-// Best time and spread over repeated runs.
-struct Timing {
-  std::vector<double> seconds;
-  void Add(double s) { seconds.push_back(s); }
-  double Best() const { return *std::min_element(seconds.begin(), seconds.end()); }
-  double Spread() const { return (*std::max_element(seconds.begin(), seconds.end()) - Best()) / Best(); }
-  std::string Text() const {
-    char buf[64];
-    const double best = Best();
-    if (best >= 1)
-      std::snprintf(buf, sizeof buf, "%7.3f s  +%3.0f%%", best, 100 * Spread());
-    else
-      std::snprintf(buf, sizeof buf, "%7.1f ms +%3.0f%%", best * 1e3, 100 * Spread());
-    return buf;
-  }
-};
-
-template <typename F>
-double Seconds(F&& f) {
-  const auto t0 = Clock::now();
-  f();
-  return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
 std::string CpuModel() {
@@ -114,7 +90,7 @@ struct SolveResult {
   std::vector<Extended> unknowns;
 };
 
-SolveResult FastSolve(const Augmented& m) {
+SolveResult FastSolve(Augmented& m) {
   SolveResult result;
   std::vector<Extended> solution(static_cast<size_t>(m.n() + 1));
   Extended product = 1.0L;
@@ -125,7 +101,7 @@ SolveResult FastSolve(const Augmented& m) {
 }
 
 // The plain loops, followed by back substitution when the diagonal allows it.
-SolveResult PlainSolve(const Augmented& m) {
+SolveResult PlainSolve(Augmented& m) {
   x87::Scope environment;
   SolveResult result;
   if (!reference::Eliminate(m.n(), m.rows())) throw EOverflow();
@@ -168,7 +144,7 @@ double BenchElimination() {
       const char* name = kind == 0 ? "dense" : "dominant";
       const Augmented original = kind == 0 ? Augmented::Random(n, 1000u + static_cast<unsigned>(n))
                                            : DominantMatrix(n, 2000u + static_cast<unsigned>(n));
-      Timing plainTime, fastTime;
+      Timings plainTime, fastTime;
       bool equal = true;
       try {
         for (int run = 0; run < plainRuns; ++run) {
@@ -236,7 +212,7 @@ double BenchNumberTexts() {
   }
   volatile uint64_t sink = 0;
   volatile int count = 0;
-  Timing strtoldTime, parseTime, isNumberTime;
+  Timings strtoldTime, parseTime, isNumberTime;
   // Every value is used, through the low half of its significand in an
   // integer checksum: summing them instead would put an 80-bit store and
   // reload around every call (the x87 stack is empty across calls) and make
@@ -313,7 +289,7 @@ double BenchSolveCommand() {
     std::ofstream(file, std::ios::binary) << bytes;
   }
 
-  Timing commandTime, solveTime;
+  Timings commandTime, solveTime;
   SolveResult result;
   for (int run = 0; run < 5; ++run) {
     int status = 0;

@@ -37,7 +37,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 void Report(const char* what, const Timing& t) {
   std::printf("%-8s best %8.3f s   spread %5.1f %%\n", what, t.best, 100 * t.spread);
@@ -66,24 +65,22 @@ QString SolveAlone(const QByteArray& bytes, Timing& timing) {
   const auto width = static_cast<size_t>(n + 1);
   std::vector<Extended> values(lines.size());
   for (size_t k = 0; k < lines.size(); ++k) TakeNumber(lines[k], values[k]);
-  ArrayBlock<Extended*> matrix(alloc_array(2, sizeof(Extended), n + 1, n + 2));
-  ArrayBlock<Extended> vector(alloc_array(1, sizeof(Extended), n + 1));
-  Extended** a = matrix.get();
-  Extended* x = vector.get();
+  const SystemArrays arrays = AllocSystemArrays(n);
+  Extended** a = arrays.matrix.get();
+  Extended* x = arrays.vector.get();
   QStringList results;
-  std::vector<double> seconds;
+  Timings timings;
   for (int run = 0; run < 3; ++run) {
     for (size_t k = 0; k < values.size(); ++k) a[k / width][k % width] = values[k];
     results.clear();
     Extended product = 1.0L;
-    const auto start = Clock::now();
-    SolveSystem(n, a, x, product, [&](int unknown, Extended v) {
-      results << QString::fromStdString(FormatResultLine(unknown, v));
-    });
-    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    timings.Add(Seconds([&] {
+      SolveSystem(n, a, x, product, [&](int unknown, Extended v) {
+        results << QString::fromStdString(FormatResultLine(unknown, v));
+      });
+    }));
   }
-  const auto [lo, hi] = std::minmax_element(seconds.begin(), seconds.end());
-  timing = {*lo, (*hi - *lo) / *lo};
+  timing = {timings.Best(), timings.Spread()};
   return results.join('\n');
 }
 

@@ -25,7 +25,7 @@ struct SolveRun {
   Deliveries deliveries;
 };
 
-SolveRun Solve(const Augmented& m) {
+SolveRun Solve(Augmented& m) {
   SolveRun run{};
   std::vector<Extended> solution(static_cast<size_t>(m.n() + 1));
   run.outcome = SolveSystem(m.n(), m.rows(), solution.data(), run.product,
