@@ -11,9 +11,10 @@
 
 SolveReport SolveDataFile(std::string_view bytes, const std::function<void(std::string_view)>& emit,
                           const SolveOptions& options) try {
-  const std::vector<std::string_view> lines = SplitDataLines(bytes);
-  const int n = UnknownsForLineCount(lines.size());
+  // Counted first, so a count no n allows is refused without a line table.
+  const int n = UnknownsForLineCount(CountDataLines(bytes));
   if (n == 0) return {kBadFile, kWrongLineCountMessage};
+  const std::vector<std::string_view> lines = SplitDataLines(bytes);
 
   const SystemArrays arrays = AllocSystemArrays(n);
   if (!arrays) return {kNoMemory, kNoMemoryMessage};

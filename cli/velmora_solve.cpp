@@ -5,7 +5,8 @@
 // number of lines, or (under --strict) has lines that are not numbers; 3
 // floating point overflow (the unknowns delivered before it are printed); 4 the
 // arrays cannot be allocated; 64 wrong usage. Standard output holds result
-// lines only; every message goes to standard error.
+// lines only, then the exact answer (--exact) and the accuracy report
+// (--check) when asked for; every message goes to standard error.
 #include <unistd.h>
 
 #include <QCommandLineOption>
@@ -15,10 +16,13 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
+#include "exact/report_text.h"
 #include "solve_file.h"
 #include "solver/alloc_array.h"
 #include "solver/data_file.h"
@@ -33,6 +37,8 @@ namespace {
 struct Options {
   std::string file;  // a path, or "-" for standard input
   bool strict = false;
+  bool exact = false;
+  bool check = false;
 };
 
 // The switches, one row each; the parser and the help text are made from
@@ -44,6 +50,8 @@ struct Switch {
 };
 constexpr Switch kSwitches[] = {
     {"strict", "refuse a file with lines that are not numbers (status 2)", &Options::strict},
+    {"exact", "also print the exact answer: fractions, or the verdict", &Options::exact},
+    {"check", "also print each unknown's correct digits and the residual", &Options::check},
 };
 
 constexpr const char* kUsageLines =
@@ -59,6 +67,13 @@ constexpr const char* kDescription =
 
 constexpr const char* kOutput =
     "Prints one line per unknown, the last unknown first: x[k] = value\n"
+    "--exact adds the system solved in exact rational arithmetic from the numbers\n"
+    "as written: each unknown as a fraction and a 20-digit decimal, or whether\n"
+    "there is no solution or infinitely many (then the general solution). --check\n"
+    "adds how many significant digits of each printed unknown are right and the\n"
+    "largest residual |Ax - b| of the printed answer, both computed exactly. The\n"
+    "reports (in Polish) follow the result lines, each after an empty line, also\n"
+    "for a singular system or after an overflow.\n"
     "\n"
     "Exit status: 0 solved, 1 singular system, 2 unreadable file, wrong line\n"
     "count or (--strict) lines that are not numbers, 3 floating point overflow,\n"
@@ -160,6 +175,32 @@ void ReportNotNumbers(const std::string& source, const NotNumbers& lines, bool s
                  more == 1 ? "line is not a number" : "lines are not numbers", outcome);
 }
 
+// --exact and --check: the reports on the system the file holds, after the
+// usual lines, whatever the usual solve made of it. A file that gave no
+// system (unreadable, a wrong line count, refused by --strict, a number beyond
+// the double range) gets none.
+void PrintExactReports(std::string_view bytes, const Options& options, int status) {
+  if (!options.exact && !options.check) return;
+  if (status != kSolved && status != kSingular && status != kOverflow) return;
+  const std::vector<std::string_view> lines = SplitDataLines(bytes);
+  const int n = UnknownsForLineCount(lines.size());
+  if (n == 0) return;
+  std::optional<SystemTexts> texts;
+  try {
+    texts.emplace(SystemTexts::FromLines(lines, n));
+  } catch (const EOverflow&) {
+    return;
+  }
+  const ExactReportTexts report =
+      BuildExactReport(*texts, options.check ? SolveAsTheProgramDoes(*texts) : ProgramAnswer{});
+  auto print = [](const std::string& text) {
+    std::fputc('\n', stdout);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  };
+  if (options.exact) print(report.exact);
+  if (options.check) print(report.accuracy);
+}
+
 int Fail(int status, const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -196,6 +237,8 @@ int main(int argc, char** argv) {
     };
     const SolveReport report = SolveDataFile(
         bytes, [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stdout); }, solveOptions);
+    PrintExactReports(bytes, options, report.status);
+    std::string().swap(bytes);  // nothing below needs the file's bytes
     if (std::fflush(stdout) != 0) return Fail(kBadFile, "Stream write error.");
     if (report.status == kSolved) return kSolved;
     // After the report, the only refusal left is --strict's: it names the

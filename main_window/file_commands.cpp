@@ -41,14 +41,19 @@ void TForm1::Wczytajdanedoukadurwna1Click(QObject* Sender) {
 
 void TForm1::LoadDataFile(QObject* Sender, const QString& path) {
   std::optional<BusyCursor> busy(std::in_place);
-  const std::string bytes = ReadWholeFile(QFile::encodeName(path).toStdString());
-  const std::vector<std::string_view> lines = SplitDataLines(bytes);
-  const int n = UnknownsForLineCount(lines.size());
+  std::string bytes = ReadWholeFile(QFile::encodeName(path).toStdString());
+  // Counted before the lines are stored: a count no n allows is refused
+  // without a line table, and the bytes are given back before the box shows
+  // (it may stay open a long while). Every other refusal throws, which frees
+  // them before the error boundary's box.
+  const int n = UnknownsForLineCount(CountDataLines(bytes));
   if (n == 0) {
+    std::string().swap(bytes);
     busy.reset();
     ShowMessage(QString::fromUtf8(kWrongLineCountMessage), QStringLiteral("Informacja"), Icon::Warning);
     return;
   }
+  const std::vector<std::string_view> lines = SplitDataLines(bytes);
 
   // Every line is tested before anything changes, so a number beyond the
   // double range (IsNumber throws) leaves n, the scroll bar and the grid as

@@ -49,6 +49,29 @@ std::vector<std::string_view> SplitDataLines(std::string_view bytes) {
   return lines;
 }
 
+size_t CountDataLines(std::string_view bytes) {
+  if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
+    bytes = bytes.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - bytes.data()));
+
+  // Every line end closes one line; a last line without one still counts.
+  size_t count = 0;
+  const size_t size = bytes.size();
+  size_t i = 0;
+  bool open = false;  // a line has started since the last line end
+  while (i < size) {
+    const char c = bytes[i];
+    if (c != '\r' && c != '\n') {
+      open = true;
+      ++i;
+      continue;
+    }
+    ++count;
+    open = false;
+    i += (c == '\r' && i + 1 < size && bytes[i + 1] == '\n') ? 2 : 1;
+  }
+  return count + (open ? 1 : 0);
+}
+
 int UnknownsForLineCount(size_t lineCount) {
   // n*(n+1) grows monotonically, so the root of n^2 + n - count is the only
   // candidate; check its neighbours against rounding.

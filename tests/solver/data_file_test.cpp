@@ -38,6 +38,47 @@ TEST(SplitDataLines, LineEnds) {
   for (const auto& c : cases) EXPECT_EQ(Lines(c.bytes), c.lines) << c.name;
 }
 
+TEST(CountDataLines, AgreesWithSplitDataLines) {
+  // The count decides whether the lines are stored at all, so it must follow
+  // every reading rule exactly as the split does.
+  const std::string texts[] = {
+      "",
+      "1",
+      "1\r\n2\r\n",
+      "1\n2\n",
+      "1\r2\r",
+      "1\r\n2",
+      "1\n\r2",
+      "\r\n\r\n",
+      "\n\r\n\r",
+      "\r\r\n\n",
+      "\r",
+      "\n",
+      "\r\n",
+      "1\r\n\r\n",
+      std::string("1\n2\n\0" "3\n4\n", 9),
+      std::string("12\0" "3", 4),
+      std::string("\0\0\0", 3),
+      std::string("1\r\0\n", 4),  // the 0 splits CR LF: a lone CR, then the end
+      std::string(1000, '\n'),
+      std::string(1000, '\r'),
+  };
+  for (const std::string& text : texts) EXPECT_EQ(CountDataLines(text), SplitDataLines(text).size()) << testing::PrintToString(text);
+
+  // Every text of up to 7 bytes over the bytes that matter: a digit, CR, LF
+  // and 0 (21,845 texts).
+  const char alphabet[] = {'1', '\r', '\n', '\0'};
+  for (size_t length = 0; length <= 7; ++length) {
+    size_t total = 1;
+    for (size_t k = 0; k < length; ++k) total *= 4;
+    for (size_t code = 0; code < total; ++code) {
+      std::string text(length, ' ');
+      for (size_t k = 0, rest = code; k < length; ++k, rest /= 4) text[k] = alphabet[rest % 4];
+      ASSERT_EQ(CountDataLines(text), SplitDataLines(text).size()) << testing::PrintToString(text);
+    }
+  }
+}
+
 TEST(UnknownsForLineCount, OnlyExactProductsFrom2To1000) {
   EXPECT_EQ(UnknownsForLineCount(6), 2);
   EXPECT_EQ(UnknownsForLineCount(12), 3);

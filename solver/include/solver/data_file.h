@@ -13,6 +13,11 @@
 // `bytes`, which must outlive them.
 std::vector<std::string_view> SplitDataLines(std::string_view bytes);
 
+// How many lines SplitDataLines would give, found without storing them, so a
+// file whose count no n allows is refused before any per-line table exists.
+//   CountDataLines("1\r\n2\n\r3")  ->  4   ("1", "2", "", "3")
+size_t CountDataLines(std::string_view bytes);
+
 // The n in 2..1000 with n*(n+1) == lineCount, or 0 when there is none.
 int UnknownsForLineCount(size_t lineCount);
 
