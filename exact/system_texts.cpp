@@ -1,5 +1,7 @@
 #include "exact/system_texts.h"
 
+#include <new>
+
 #include "solver/number_text.h"
 
 SystemTexts::SystemTexts(int n, char separator) : n_(n), separator_(separator) {
@@ -19,17 +21,10 @@ SystemTexts SystemTexts::FromLines(const std::vector<std::string_view>& lines, i
 }
 
 void SystemTexts::FillTo(size_t cells) {
-  while (ends_.size() < cells) {
-    bytes_ += '0';
-    ends_.push_back(bytes_.size());
-  }
+  while (ends_.size() < cells) Append("0");
 }
 
-void SystemTexts::Put(int col, std::string_view text) {
-  FillTo(static_cast<size_t>(rows_) * Width() + static_cast<size_t>(col));
-  bytes_.append(text);
-  ends_.push_back(bytes_.size());
-}
+void SystemTexts::TooLarge() { throw std::bad_alloc(); }
 
 void SystemTexts::EndRow() { FillTo(static_cast<size_t>(++rows_) * Width()); }
 

@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -147,6 +148,54 @@ TEST_F(VelmoraSolve, DecimalCommaFollowsTheLocale) {
   EXPECT_EQ(point.out, "x[2] = 0\nx[1] = 0\n");
 }
 
+// --exact and --check: the reports follow the usual lines on standard
+// output, and the exit status is the usual one.
+TEST_F(VelmoraSolve, ExactAnswerAndCheckFollowTheUsualLines) {
+  // An upper bidiagonal system, x(r) = x(r+1) / 1e-300: the back substitution
+  // overflows at x3 after 17 unknowns (as in OverflowKeepsTheUnknownsPrintedBefore).
+  std::string bidiagonal;
+  for (int r = 0; r < 20; ++r) {
+    for (int c = 0; c < 20; ++c) bidiagonal += c == r ? (r == 19 ? "1\n" : "1e-300\n") : c == r + 1 ? "-1\n" : "0\n";
+    bidiagonal += r == 19 ? "1\n" : "0\n";
+  }
+  const struct {
+    const char* name;
+    std::string bytes, args, env;
+    int status;
+    std::string outStart;                // the usual lines and what follows them
+    std::vector<std::string> contained;  // further lines of the reports
+  } cases[] = {
+      {"about_example", "3\n4\n5\n10\n4\n-2\n1\n0\n1\n0\n1\n5\n", "--exact --check", "LC_ALL=C", 0,
+       "x[3] = 11.25\nx[2] = -6.875\nx[1] = -6.25\n\nRozwiązanie dokładne\n",
+       {"x[3] = 45/4 = 11.25\nx[2] = -55/8 = -6.875\nx[1] = -25/4 = -6.25\n\nDokładność wyniku programu\n",
+        "x[1]         -6.25            -6.25              15\n", "Wszystkie pokazane cyfry są poprawne"}},
+      {"check_alone", "2\n1\n5\n1\n-1\n1\n", "--check", "LC_ALL=C", 0,
+       "x[2] = 1\nx[1] = 2\n\nDokładność wyniku programu\n", {"x[1]         2                2                  15\n"}},
+      // 0,1 x1 = 0,3 is exactly 3.
+      {"decimal_comma", "0,1\n0\n0,3\n0\n2\n1\n", "--exact", "LC_ALL=pl_PL.UTF-8", 0,
+       "x[2] = 0,5\nx[1] = 3\n\nRozwiązanie dokładne\n", {"x[2] = 1/2 = 0,5\nx[1] = 3\n"}},
+      {"infinitely_many", "1\n2\n3\n2\n4\n6\n", "--exact --check", "LC_ALL=C", 1, "\nRozwiązanie dokładne\n",
+       {"Niewiadoma swobodna (dowolna liczba): x[2].\n", "x[1] = 3 - 2·x[2]\n", "Program słusznie nie podał wyniku"}},
+      {"no_solution", "1\n2\n3\n2\n4\n7\n", "--exact", "LC_ALL=C", 1, "\nRozwiązanie dokładne\n",
+       {"Układ jest sprzeczny: nie ma żadnego rozwiązania.\n"}},
+      {"overflow_in_the_solve", bidiagonal, "--check", "LC_ALL=C", 3, "x[20] = 1\nx[19] = 1E300\n",
+       {"Podał 17 z 20 niewiadomych.\n", "x[4]         1E4800           1E4800             15\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = Run(c.args + " " + Write(c.name, c.bytes).string(), c.env);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out.rfind(c.outStart, 0), 0u) << r.out;
+    for (const std::string& part : c.contained) EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+  }
+  // A file that holds no system gets no report.
+  for (const std::string& bytes : {std::string("1\n2\n3\n"), std::string("1\n2\n3\n2\n1e400\n6\n")}) {
+    const Result r = Run("--exact --check " + Write("none.txt", bytes).string());
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 TEST_F(VelmoraSolve, ThousandUnknownDenseSystem) {
   std::mt19937 gen(1000);
   std::uniform_int_distribution<int> d(-9, 9);
@@ -161,7 +210,8 @@ TEST_F(VelmoraSolve, ThousandUnknownDenseSystem) {
 // Out of memory anywhere (the file, the line table, the arrays, the solver's
 // scratch) is status 4 with the arrays' message, never an abort. The limits
 // straddle what a 1000-unknown file needs, so the run fails at different
-// places, or not at all; below about 55 MB the program cannot even start.
+// places, or not at all; below about 62 MB the program cannot even start (its
+// libraries, FLINT's for --exact among them, take that much address space).
 TEST_F(VelmoraSolve, OutOfMemoryIsStatusFour) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
@@ -172,7 +222,7 @@ TEST_F(VelmoraSolve, OutOfMemoryIsStatusFour) {
   for (int i = 0; i < 1000 * 1001; ++i) bytes += std::to_string(d(gen)) + "\r\n";
   const auto file = Write("big.txt", bytes);
   int refused = 0;
-  for (const int megabytes : {60, 70, 80, 100}) {
+  for (const int megabytes : {66, 75, 90, 110}) {
     SCOPED_TRACE(megabytes);
     const std::string cmd = "ulimit -v " + std::to_string(megabytes * 1024) + "; exec " VELMORA_SOLVE " " +
                             file.string() + " >" + (dir_ / "out").string() + " 2>" + (dir_ / "err").string();

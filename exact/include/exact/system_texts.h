@@ -10,7 +10,8 @@
 // Built row by row: Put(col, text) for columns 0..n in increasing order, any
 // of them left out, then EndRow(); a column left out is "0". All texts share
 // one buffer, so a full system of 1000 unknowns of short numbers costs about
-// 12 MB and no allocation of its own per cell.
+// 8 MB and no allocation of its own per cell. Texts of more than 4 GB in all
+// are refused with std::bad_alloc.
 //
 // Example:
 //   SystemTexts t(2, '.');
@@ -20,6 +21,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +36,12 @@ class SystemTexts {
   // for a number beyond the double range, as Compute and the load command do.
   static SystemTexts FromLines(const std::vector<std::string_view>& lines, int n);
 
-  void Put(int col, std::string_view text);
+  // Inline: Compute calls it once per cell.
+  void Put(int col, std::string_view text) {
+    const size_t cell = static_cast<size_t>(rows_) * Width() + static_cast<size_t>(col);
+    if (ends_.size() < cell) FillTo(cell);
+    Append(text);
+  }
   void EndRow();
 
   int Unknowns() const { return n_; }
@@ -46,10 +53,16 @@ class SystemTexts {
  private:
   size_t Width() const { return static_cast<size_t>(n_) + 1; }
   void FillTo(size_t cells);
+  void Append(std::string_view text) {
+    if (bytes_.size() + text.size() > UINT32_MAX) TooLarge();
+    bytes_.append(text);
+    ends_.push_back(static_cast<uint32_t>(bytes_.size()));
+  }
+  [[noreturn]] static void TooLarge();
 
   int n_;
   char separator_;
   int rows_ = 0;
   std::string bytes_;
-  std::vector<size_t> ends_;  // where each cell's text ends in bytes_, row after row
+  std::vector<uint32_t> ends_;  // where each cell's text ends in bytes_, row after row
 };
