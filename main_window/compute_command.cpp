@@ -4,11 +4,13 @@
 #include <QPlainTextEdit>
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "command_support.h"
 #include "grid_history.h"
+#include "solution_window.h"
 #include "solver/errors.h"
 #include "solver/messages.h"
 #include "solver/number_text.h"
@@ -45,6 +47,8 @@ void TForm1::Button1Click(QObject*) {
   enum : uint8_t { kNoNumber, kNumber, kBeyondDouble };
   const auto width = static_cast<size_t>(n + 1);
   std::vector<uint8_t> kind(static_cast<size_t>(n) * width, kNoNumber);
+  // The texts it reads, as it leaves them, for the step-by-step window.
+  auto computed = std::make_shared<ComputedSystem>(n, DecimalSeparator());
   for (int r = 1; r <= n; ++r) {
     std::fill(a[r - 1], a[r - 1] + n + 1, 0.0L);
     StringGrid1->ForEachCellInRow(r, [&](int c, std::string_view text) {
@@ -56,7 +60,9 @@ void TForm1::Button1Click(QObject*) {
       } catch (const EOverflow&) {
         k = kBeyondDouble;
       }
+      if (k == kNumber) computed->texts.Put(c - 1, text);
     });
+    computed->texts.EndRow();
   }
   {
     // The rewrite of non-numbers to "0" is a step of the history.
@@ -70,11 +76,15 @@ void TForm1::Button1Click(QObject*) {
       }
     }
   }
+  KeepComputedSystem(computed, a);
 
   const SolveOutcome outcome =
-      SolveSystem(n, a, arrays.vector.get(), DiagonalProduct, [this](int unknown, Extended value) {
+      SolveSystem(n, a, arrays.vector.get(), DiagonalProduct, [this, &computed](int unknown, Extended value) {
         Memo1->appendPlainText(QString::fromStdString(FormatResultLine(unknown, value)));
+        computed->answer.Deliver(value);
       });
+  computed->answer.outcome =
+      outcome == SolveOutcome::Solved ? ProgramAnswer::Outcome::Solved : ProgramAnswer::Outcome::Singular;
   busy.reset();
   if (outcome == SolveOutcome::Singular) {
     ShowMessage(QString::fromUtf8(kSingularMessage), QStringLiteral("Informacja"), Icon::Warning);

@@ -309,6 +309,11 @@ void TForm1::BuildMenusAndKeys() {
   keys(RedoItem, this, Qt::WindowShortcut,
        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
   keys(AboutKey, this, Qt::WindowShortcut, {QKeySequence(Qt::Key_F1)});
+  // "Krok po kroku…" ends the result list's menu; it waits for a Compute.
+  PopupMenu2->addSeparator();
+  Krokpokroku1 = PopupMenu2->addAction(QString::fromUtf8("Krok po kroku…"));
+  Krokpokroku1->setEnabled(false);
+  keys(Krokpokroku1, this, Qt::WindowShortcut, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)});
   // Key_Enter is the keypad's key; the keypad modifier it comes with is no
   // part of the match.
   keys(ComputeKey, this, Qt::WindowShortcut,
@@ -353,6 +358,7 @@ void TForm1::ConnectHandlers() {
   On(RedoItem, &QAction::triggered, &TForm1::RedoItemClick);
   On(StringGrid1, &TStringGrid::DeleteRequested, &TForm1::StringGrid1DeletePress);
   On(AboutKey, &QAction::triggered, &TForm1::SpeedButton1Click);
+  On(Krokpokroku1, &QAction::triggered, &TForm1::Krokpokroku1Click);
   setAcceptDrops(true);
 }
 

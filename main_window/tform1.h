@@ -24,7 +24,9 @@ class QPushButton;
 class QScrollBar;
 class QToolButton;
 class GridHistory;
+class SolutionWindow;
 class TStringGrid;
+struct ComputedSystem;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -77,6 +79,10 @@ class TForm1 : public QWidget {
   QAction* UndoItem;
   QAction* RedoItem;
   QAction* AboutKey;
+  // "Krok po kroku…" at the end of the result list's menu (Ctrl+Shift+K)
+  // opens the step-by-step window for the system the last Compute read;
+  // disabled until the first Compute.
+  QAction* Krokpokroku1;
 
   // Event handlers.
   void ScrollBar1Change(QObject* Sender);
@@ -96,6 +102,7 @@ class TForm1 : public QWidget {
   void UndoItemClick(QObject* Sender);
   void RedoItemClick(QObject* Sender);
   void StringGrid1DeletePress(QObject* Sender);
+  void Krokpokroku1Click(QObject* Sender);
 
   // The history of the grid's texts and n.
   GridHistory& History() { return *history_; }
@@ -131,6 +138,13 @@ class TForm1 : public QWidget {
   void LoadDataFile(QObject* Sender, const QString& path);
 
   std::unique_ptr<GridHistory> history_;
+
+  // What the last Compute read and gave, for the step-by-step window; Compute
+  // hands it over once every cell is read (`a` the matrix as read), and an
+  // open window follows it.
+  void KeepComputedSystem(std::shared_ptr<ComputedSystem> computed, Extended** a);
+  std::shared_ptr<ComputedSystem> LastComputed;
+  SolutionWindow* StepWindow = nullptr;
 
   Extended DiagonalProduct = 1.0L;
   int32_t UnknownCount = 0;

@@ -121,7 +121,7 @@ class MainWindowTest : public QObject {
     const QList<QAction*> menu1 = form->PopupMenu1->actions();
     const QList<QAction*> menu2 = form->PopupMenu2->actions();
     QCOMPARE(menu1.mid(0, 3), (QList<QAction*>{form->Wczytajdanedoukadurwna1, form->Zapiszdaneukadurwna1, form->Wyczy1}));
-    QCOMPARE(menu2, (QList<QAction*>{form->Doschowka1, form->Zapiszwynik1}));
+    QCOMPARE(menu2.mid(0, 2), (QList<QAction*>{form->Doschowka1, form->Zapiszwynik1}));
     QCOMPARE(form->Wczytajdanedoukadurwna1->text(), QString::fromUtf8("Wczytaj dane do układu równań"));
     QCOMPARE(form->Zapiszdaneukadurwna1->text(), QString::fromUtf8("Zapisz dane układu równań"));
     QCOMPARE(form->Wyczy1->text(), QString::fromUtf8("Wyczyść"));

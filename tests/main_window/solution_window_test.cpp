@@ -1,0 +1,201 @@
+// The step-by-step window, driven through the real main window: opened from
+// the result list's menu after Compute, its text copied and read back.
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <random>
+
+#include "modal_answers.h"
+#include "solution_window.h"
+#include "string_grid.h"
+#include "tform1.h"
+
+namespace {
+
+// Long enough for the exact part of a large system on a slow, busy machine.
+constexpr int kExactPartMs = 120000;
+
+}  // namespace
+
+class SolutionWindowTest : public QObject {
+  Q_OBJECT
+
+  TForm1* form = nullptr;
+  QObject* answers = nullptr;
+
+  void Fill(int n, const QList<QByteArray>& cells) {
+    form->ScrollBar1->setValue(n);
+    int k = 0;
+    for (int r = 1; r <= n; ++r)
+      for (int c = 1; c <= n + 1; ++c) form->StringGrid1->SetCell(c, r, cells.value(k++));
+  }
+
+  void Compute() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
+
+  // Brings the main window to the front and opens the result list's menu with
+  // a right click, as a user does, then clicks "Krok po kroku…" in it.
+  void ChooseStepByStepFromTheMenu() {
+    form->activateWindow();
+    QTRY_VERIFY(form->isActiveWindow());
+    QWidget* viewport = form->Memo1->viewport();
+    const QPoint pos = viewport->rect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
+    QApplication::sendEvent(viewport, &click);
+    QTRY_VERIFY(form->PopupMenu2->isVisible());
+    const QRect item = form->PopupMenu2->actionGeometry(form->Krokpokroku1);
+    QTest::mouseClick(form->PopupMenu2, Qt::LeftButton, {}, item.center());
+    QTRY_VERIFY(Window() && Window()->isVisible());
+  }
+
+  // The same through its key, with the main window in front.
+  void PressStepByStepKey() {
+    form->activateWindow();
+    QTRY_VERIFY(form->isActiveWindow());
+    QTest::keyClick(form, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+  }
+
+  SolutionWindow* Window() const { return form->findChild<SolutionWindow*>(); }
+
+  QString CopiedText() {
+    QTest::mouseClick(Window()->CopyButton, Qt::LeftButton);
+    return QGuiApplication::clipboard()->text();
+  }
+
+ private slots:
+  void init() {
+    answers = new QObject;
+    form = new TForm1;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+  }
+  void cleanup() {
+    delete answers;
+    answers = nullptr;
+    delete form;
+    form = nullptr;
+  }
+
+  void menuItemWaitsForTheFirstCompute() {
+    const QList<QAction*> items = form->PopupMenu2->actions();
+    QCOMPARE(items.last(), form->Krokpokroku1);
+    QCOMPARE(form->Krokpokroku1->text(), QString::fromUtf8("Krok po kroku…"));
+    QCOMPARE(form->Krokpokroku1->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+    QVERIFY(form->Krokpokroku1->isShortcutVisibleInContextMenu());
+    QVERIFY(!form->Krokpokroku1->isEnabled());
+    PressStepByStepKey();
+    QVERIFY(!Window());
+    Fill(2, {"2", "1", "5", "1", "-1", "1"});
+    Compute();
+    QVERIFY(form->Krokpokroku1->isEnabled());
+    PressStepByStepKey();
+    QTRY_VERIFY(Window() && Window()->isVisible());
+  }
+
+  // The About window's example, opened from the menu and copied whole.
+  void aboutExampleOpenedFromTheMenuAndCopied() {
+    Fill(3, {"3", "4", "5", "10", "4", "-2", "1", "0", "1", "0", "1", "5"});
+    Compute();
+    ChooseStepByStepFromTheMenu();
+    QCOMPARE(Window()->windowTitle(), QString::fromUtf8("Rozwiązanie krok po kroku"));
+    QTRY_VERIFY_WITH_TIMEOUT(!Window()->Computing(), kExactPartMs);
+    const QString text = CopiedText();
+    QCOMPARE(text, Window()->WholeText());
+    for (const char* line : {
+             // The system as read.
+             "  (1)  3  4 5 | 10\n"
+             "  (2)  4 -2 1 |  0\n"
+             "  (3)  1  0 1 |  5\n",
+             // Step 1: row 2 has the greatest magnitude and is exchanged; row
+             // 2 (once row 1) over 3 times 4 minus the pivot row, from the
+             // right: (4 - 4, 16/3 + 2, 20/3 - 1 | 40/3 - 0).
+             "Krok 1: kolumna 1\n"
+             "  Moduły w kolumnie 1 od wiersza w1 w dół: w1 3, w2 4, w3 1.\n"
+             "  Największy moduł ma w2: element główny 4.\n"
+             "  Zamiana wierszy w1 i w2.\n"
+             "  w2 := (w2 / 3) · 4 - w1\n",
+             "x[3] = 45/4 = 11.25\nx[2] = -55/8 = -6.875\nx[1] = -25/4 = -6.25\n",
+             "x[3]         11.25            11.25              15\n",
+             "Wszystkie pokazane cyfry są poprawne",
+         })
+      QVERIFY2(text.contains(QString::fromUtf8(line)), line);
+    // The steps end with the back substitution that gives the result list's values.
+    QVERIFY(text.contains("x[3] = ") && text.contains(" = 11.25\n"));
+    QVERIFY(form->Memo1->toPlainText().startsWith("x[3] = 11.25"));
+  }
+
+  void laterEditsWaitForTheNextCompute() {
+    Fill(2, {"2", "1", "5", "1", "-1", "1"});
+    Compute();
+    ChooseStepByStepFromTheMenu();
+    QTRY_VERIFY_WITH_TIMEOUT(!Window()->Computing(), kExactPartMs);
+    const QString before = Window()->WholeText();
+    QVERIFY(before.contains("x[2] = 1\n"));
+    form->StringGrid1->SetCell(3, 1, "8");  // (2, 1 | 8), (1, -1 | 1): x = 3, y = 2
+    QTest::qWait(50);
+    QCOMPARE(Window()->WholeText(), before);
+    Compute();
+    QTRY_VERIFY(Window()->WholeText().contains("x[2] = 2\nx[1] = 3\n"));
+  }
+
+  void singularSystemShowsTheVerdict() {
+    Fill(2, {"1", "2", "3", "2", "4", "6"});
+    SeenModal seen;
+    AcceptNextMessage(seen, answers);
+    Compute();
+    QTRY_COMPARE(seen.windows, 1);
+    ChooseStepByStepFromTheMenu();
+    QTRY_VERIFY_WITH_TIMEOUT(!Window()->Computing(), kExactPartMs);
+    const QString text = Window()->WholeText();
+    for (const char* part : {"Na przekątnej stoi zero (w wierszu w2)", "Układ ma nieskończenie wiele rozwiązań.",
+                             "Niewiadoma swobodna (dowolna liczba): x[2].", "x[1] = 3 - 2·x[2]\n",
+                             "Program słusznie nie podał wyniku"})
+      QVERIFY2(text.contains(QString::fromUtf8(part)), part);
+  }
+
+  // 600 unknowns of 6-digit decimals: no steps, and an exact part that takes a
+  // while, shows its progress, can be cancelled and started again, and never
+  // holds up the window (the QTRY loops below run its events meanwhile).
+  void largeSystemCanBeCancelledAndStartedAgain() {
+    const int n = 600;
+    form->ScrollBar1->setValue(n);
+    std::mt19937 gen(15);
+    std::uniform_int_distribution<int> digits(-999999, 999999);
+    for (int r = 1; r <= n; ++r)
+      for (int c = 1; c <= n + 1; ++c)
+        form->StringGrid1->SetCell(c, r, QByteArray::number(digits(gen)) + "e-3");
+    Compute();
+    ChooseStepByStepFromTheMenu();
+    SolutionWindow* w = Window();
+    QVERIFY(w->WholeText().contains(QString::fromUtf8("Kroki są pokazywane dla układów do 12 niewiadomych; ten ma ich 600.")));
+    QTRY_VERIFY_WITH_TIMEOUT(w->CancelButton->isVisible(), kExactPartMs);
+    QVERIFY(w->Progress->isVisible());
+    QVERIFY(w->Computing());
+    QTest::mouseClick(w->CancelButton, Qt::LeftButton);
+    QVERIFY(!w->Computing());
+    QVERIFY(!w->CancelButton->isVisible());
+    QVERIFY(w->WholeText().contains(QString::fromUtf8("Obliczenie przerwane.")));
+
+    ChooseStepByStepFromTheMenu();
+    QVERIFY(w->Computing());
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Computing(), kExactPartMs);
+    const QString whole = w->WholeText();
+    QVERIFY(whole.contains(QString::fromUtf8("Układ ma dokładnie jedno rozwiązanie (rząd macierzy: 600).")));
+    QVERIFY(whole.contains(QString::fromUtf8("Największa reszta |Ax - b|")));
+    // The view shortens the fractions' thousands of digits; the copy has them all.
+    const QString shown = w->Report->toPlainText();
+    QVERIFY(shown.contains(QString::fromUtf8("…")));
+    QVERIFY(shown.contains(QString::fromUtf8("cyfr")));
+    QVERIFY(!whole.contains(QString::fromUtf8("…")));
+    QVERIFY(whole.size() > shown.size() * 5);
+  }
+};
+
+QTEST_MAIN(SolutionWindowTest)
+#include "solution_window_test.moc"
