@@ -118,6 +118,7 @@ bench: build
 	@# The window benchmarks exist when the program is built (VELMORA_BUILD_GUI).
 	if [ -x $(BUILD)/bench/velmora-window-bench ]; then $(BUILD)/bench/velmora-window-bench; fi
 	if [ -x $(BUILD)/bench/velmora-grid-bench ]; then $(BUILD)/bench/velmora-grid-bench; fi
+	$(BUILD)/bench/velmora-exact-bench
 
 # "sudo" for a folder (or, while it does not exist, its nearest parent) that
 # we may not write to, unless we are root already.

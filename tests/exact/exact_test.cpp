@@ -20,6 +20,7 @@
 #include "solver/errors.h"
 #include "solver/float_env.h"
 #include "solver/number_text.h"
+#include "solver/solve_steps.h"
 
 namespace {
 
@@ -422,6 +423,53 @@ TEST(ReportText, AboutExample) {
             "dokładnie).\n"
             "Wszystkie pokazane cyfry są poprawne: każda niewiadoma zgadza się z wartością dokładną na 15 cyfrach "
             "znaczących.\n");
+}
+
+// The steps of the two-equation worked example, by hand: 2 beats 1, so no
+// exchange; row 2 / 1 * 2 - row 1 = (0, -3 | -3); x2 = -3 / -3 = 1 and
+// x1 = (5 - 1 * 1) / 2 = 2.
+TEST(ReportText, TwoEquationStepsAsWorkedByHand) {
+  const std::string text = StepsText(RecordSolveSteps(2, {2, 1, 5, 1, -1, 1}));
+  const size_t from = text.find("Macierz układu:");
+  ASSERT_NE(from, std::string::npos) << text;
+  EXPECT_EQ(text.substr(from),
+            "Macierz układu:\n"
+            "  w1  2  1 | 5\n"
+            "  w2  1 -1 | 1\n"
+            "\n"
+            "Krok 1: kolumna 1\n"
+            "  Moduły w kolumnie 1 od wiersza w1 w dół: w1 2, w2 1.\n"
+            "  Największy moduł ma w1: element główny 2.\n"
+            "  w2 := (w2 / 1) · 2 - w1\n"
+            "    w2 =  0 -3 | -3\n"
+            "\n"
+            "Krok 2: kolumna 2\n"
+            "  Moduły w kolumnie 2 od wiersza w2 w dół: w2 3.\n"
+            "  Element główny: -3 w wierszu w2 (nie ma wierszy poniżej).\n"
+            "\n"
+            "Macierz po eliminacji:\n"
+            "  w1  2  1 |  5\n"
+            "  w2  0 -3 | -3\n"
+            "\n"
+            "Podstawianie wstecz, od ostatniej niewiadomej:\n"
+            "  x[2] = -3 / (-3) = 1\n"
+            "  x[1] = (5 - 1 · 1) / 2 = 4 / 2 = 2\n");
+}
+
+// A tie, a skipped row, an exchange and an overflow, each said where it happens.
+TEST(ReportText, StepsNameTiesSkipsExchangesAndOverflows) {
+  const std::string tie = StepsText(RecordSolveSteps(3, {1, 10, 0, 11, 1, 10, 1, 12, 0, 1, 0, 1}));
+  for (const char* part : {"Przy równych modułach wygrywa wcześniejszy wiersz.", "w3: w kolumnie 1 stoi zero, wiersz bez zmian.",
+                           "Zamiana wierszy w2 i w3."})
+    EXPECT_NE(tie.find(part), std::string::npos) << part << "\n" << tie;
+  const std::string overflow = StepsText(RecordSolveSteps(2, {1, 1, 1, 1e-4000L, 1e4000L, 1}));
+  EXPECT_NE(overflow.find("    w kolumnie 2: przekroczenie zakresu liczb (Floating point overflow): obliczenie "
+                          "przerwane.\n"),
+            std::string::npos)
+      << overflow;
+  EXPECT_EQ(overflow.find("Podstawianie wstecz"), std::string::npos);
+  const std::string singular = StepsText(RecordSolveSteps(2, {1, 2, 3, 2, 4, 6}));
+  EXPECT_NE(singular.find("Na przekątnej stoi zero (w wierszu w2)"), std::string::npos) << singular;
 }
 
 TEST(ReportText, VerdictsAndGeneralSolution) {
