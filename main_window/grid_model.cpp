@@ -15,6 +15,9 @@ int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid
 int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cols_ - 1; }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
+  // Views ask about no cell at all too (Ctrl+C with no current cell): that is
+  // no text, not a fault. Any other index must be one of ours.
+  if (!index.isValid()) return {};
   if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   return ToQString(store_.Text(index.column() + 1, index.row() + 1));

@@ -91,6 +91,7 @@ bool TStringGrid::viewportEvent(QEvent* event) {
 }
 
 void TStringGrid::commitData(QWidget* editor) {
+  if (!editor || editor != openEditor_) return;
   emit EditCommitting();
   QTableView::commitData(editor);
   emit EditCommitted();
@@ -200,7 +201,7 @@ void TStringGrid::CommitAndCloseEditor() {
   if (state() != QAbstractItemView::EditingState) return;
   if (QWidget* editor = indexWidget(currentIndex())) {
     commitData(editor);
-    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    CloseOpenEditor(editor, QAbstractItemDelegate::NoHint);
   }
 }
 
@@ -308,10 +309,22 @@ QModelIndex TStringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers m
 
 // Tab in the editor closes it and moves on; the editor does not reopen on the
 // next cell.
+bool TStringGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  if (!QTableView::edit(index, trigger, event)) return false;
+  if (QWidget* editor = indexWidget(index)) openEditor_ = editor;
+  return true;
+}
+
+void TStringGrid::CloseOpenEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  QTableView::closeEditor(editor, hint);
+  if (editor == openEditor_) openEditor_ = nullptr;
+}
+
 void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  if (!editor || editor != openEditor_) return;
   const bool next = hint == QAbstractItemDelegate::EditNextItem;
   const bool previous = hint == QAbstractItemDelegate::EditPreviousItem;
-  QTableView::closeEditor(editor, next || previous ? QAbstractItemDelegate::NoHint : hint);
+  CloseOpenEditor(editor, next || previous ? QAbstractItemDelegate::NoHint : hint);
   if (next || previous) SetCurrent(moveCursor(next ? MoveNext : MovePrevious, Qt::NoModifier));
 }
 
@@ -353,7 +366,7 @@ void TStringGrid::mouseReleaseEvent(QMouseEvent* event) {
 
 void TStringGrid::PasteBlockFromEditor(QWidget* editor) {
   // The editor's text is still the cell's: it closes without writing.
-  if (indexWidget(currentIndex()) == editor) QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+  if (indexWidget(currentIndex()) == editor) CloseOpenEditor(editor, QAbstractItemDelegate::NoHint);
   emit PasteRequested();
 }
 

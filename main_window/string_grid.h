@@ -41,6 +41,7 @@
 
 #include <QByteArray>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QTableView>
 #include <functional>
 #include <string_view>
@@ -130,8 +131,12 @@ class TStringGrid : public QTableView {
   bool eventFilter(QObject* watched, QEvent* event) override;
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  using QTableView::edit;
 
  private:
+  void CloseOpenEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint);
+
   void SetCurrent(const QModelIndex& index);
   void ExtendTo(const QModelIndex& index);
   void OnFocusChanged(QWidget* old, QWidget* now);
@@ -143,6 +148,11 @@ class TStringGrid : public QTableView {
   // The current cell when a plain left click pressed on it; the editor opens
   // on it when the button comes up.
   QPersistentModelIndex pressedCurrent_;
+  // The one editor open, if any. The delegate commits and closes an editor
+  // that lost the focus from the event loop, by which time a command may
+  // have closed it already: such a late request names an editor that is no
+  // longer this one and is dropped.
+  QPointer<QWidget> openEditor_;
 };
 
 // Brackets a bulk change of the grid (BeginUpdate ... EndUpdate) for a scope,

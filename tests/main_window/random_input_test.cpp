@@ -1,0 +1,292 @@
+// Random real input to the real main window under TApplication: clicks on
+// cells, the scroll bar and the buttons, menu items, keys (Tab, Escape, Delete,
+// Ctrl+Z, Ctrl+Shift+Z, Ctrl+V with random clipboard blocks, Ctrl+Return ...),
+// every box and dialog answered, and now and then a save to and a load from a
+// temporary folder, after which the grid's live texts must read as they did.
+// Any Qt warning fails the run.
+//
+// Each seed gives one fixed run. VELMORA_RANDOM_EVENTS sets the events per
+// seed (the sanitizer run asks for a long one).
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QClipboard>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+#include "application.h"
+#include "qt_keys.h"
+#include "solver/number_text.h"
+#include "string_grid.h"
+#include "tform1.h"
+
+namespace {
+
+// Warnings and worse from Qt, kept for the run to fail on; everything still
+// goes on to the handler that was there before.
+QStringList warnings;
+QtMessageHandler previousHandler = nullptr;
+
+void KeepWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  // The offscreen platform's notes on what it lacks (propagateSizeHints()
+  // when a dialog sizes itself, raise()), which a real platform has.
+  const bool offscreenOnly = message.startsWith(QLatin1String("This plugin does not support "));
+  if (type != QtDebugMsg && type != QtInfoMsg && !offscreenOnly) {
+    warnings << message;
+    // Under a debugger, VELMORA_ABORT_ON_WARNING=1 stops where it was raised.
+    if (qEnvironmentVariableIsSet("VELMORA_ABORT_ON_WARNING")) std::abort();
+  }
+  if (previousHandler) previousHandler(type, context, message);
+}
+
+// The texts typed and pasted: numbers, no numbers and empty cells, none
+// beyond the double range.
+const char* const kTexts[] = {"1", "-2.5", "0", "7", "1e5", "3.25", "-0", "abc", "", "12x", "0.001", "-40"};
+
+}  // namespace
+
+class RandomInputTest : public QObject {
+  Q_OBJECT
+
+  TForm1* form = nullptr;
+  TStringGrid* grid = nullptr;
+  std::unique_ptr<QTemporaryDir> folder;
+  std::mt19937 random;
+  QString answerPath;  // the name a file dialog is answered with; empty: cancel
+  QTimer* watch = nullptr;
+
+  int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
+
+  // Every modal window is answered as soon as it shows: a message box
+  // accepted, a file dialog given `answerPath` (or cancelled), any other
+  // window (About) closed.
+  void AnswerEveryModal() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      box->accept();
+    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      if (answerPath.isEmpty()) {
+        dialog->reject();
+        return;
+      }
+      // The typed name must win over a file the list may have selected.
+      if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"))) list->clearSelection();
+      dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(answerPath);
+      static_cast<QDialog*>(dialog)->accept();
+    } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+      other->reject();
+    } else {
+      modal->close();
+    }
+  }
+
+  // Keys go to the window's focus; after a dialog the offscreen platform
+  // leaves no window active, where a window manager would give it back.
+  QWidget* KeyTarget() {
+    QWidget* focus = Focus();
+    if (!focus || focus->window() != form) {
+      form->activateWindow();
+      grid->setFocus();
+      focus = grid;
+    }
+    return focus;
+  }
+
+  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(KeyTarget(), static_cast<Qt::Key>(key), modifiers);
+  }
+
+  // A block of tab-separated rows of random texts, as a spreadsheet copies it.
+  QString RandomBlock() {
+    const int rows = 1 + Pick(4), cols = 1 + Pick(5);
+    QString block;
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < cols; ++c) block += QString::fromUtf8(kTexts[Pick(std::size(kTexts))]) + (c + 1 < cols ? "\t" : "");
+      block += '\n';
+    }
+    return block;
+  }
+
+  // The live texts as a load gives them back: a text that is no number
+  // becomes "0".
+  QList<QByteArray> LoadedTexts() const {
+    QList<QByteArray> texts;
+    for (int r = 1; r <= form->Unknowns(); ++r)
+      for (int c = 1; c <= form->Unknowns() + 1; ++c) {
+        const QByteArray text = grid->Cell(c, r);
+        texts << (IsNumber(std::string_view(text.constData(), static_cast<size_t>(text.size()))) ? text : "0");
+      }
+    return texts;
+  }
+
+  QList<QByteArray> LiveTexts() const {
+    QList<QByteArray> texts;
+    for (int r = 1; r <= form->Unknowns(); ++r)
+      for (int c = 1; c <= form->Unknowns() + 1; ++c) texts << grid->Cell(c, r);
+    return texts;
+  }
+
+  // Saves through the grid's menu item and the save dialog, loads the file
+  // back through the load item and the open dialog.
+  void SaveAndLoad(int event) {
+    answerPath = folder->filePath(QStringLiteral("grid-%1.txt").arg(event));
+    form->Zapiszdaneukadurwna1->trigger();
+    QVERIFY2(QFile::exists(answerPath), qPrintable(QStringLiteral("event %1: nothing saved").arg(event)));
+    // Read after the save: an editor open before it closed into its cell when
+    // the dialog took the focus, and that text was saved.
+    const QList<QByteArray> expected = LoadedTexts();
+    const int n = form->Unknowns();
+    form->Wczytajdanedoukadurwna1->trigger();
+    answerPath.clear();
+    QCOMPARE(form->Unknowns(), n);
+    QCOMPARE(LiveTexts(), expected);
+  }
+
+  void OneEvent(int event) {
+    switch (Pick(14)) {
+      case 0:
+      case 1: {  // a click anywhere on the grid's cells
+        QWidget* view = grid->viewport();
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(Pick(view->width()), Pick(view->height())));
+        break;
+      }
+      case 2: {  // the scroll bar: mostly its arrows, towards the small sizes past 30
+        QScrollBar* bar = form->ScrollBar1;
+        const bool down = form->Unknowns() > 30 ? Pick(4) != 0 : Pick(2) == 0;
+        const int along = bar->orientation() == Qt::Horizontal ? bar->width() : bar->height();
+        const int at = Pick(8) == 0 ? Pick(along) : down ? 2 : along - 3;
+        const QPoint point = bar->orientation() == Qt::Horizontal ? QPoint(at, bar->height() / 2)
+                                                                  : QPoint(bar->width() / 2, at);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, point);
+        break;
+      }
+      case 3: {  // Oblicz or the information button (never the Close button)
+        if (Pick(2) == 0)
+          QTest::mouseClick(form->Button1, Qt::LeftButton);
+        else
+          QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
+        break;
+      }
+      case 4: {  // an item of either menu
+        QList<QAction*> items = form->PopupMenu1->actions() + form->PopupMenu2->actions();
+        items.removeIf([](QAction* item) { return item->isSeparator() || !item->isEnabled(); });
+        if (!items.isEmpty()) items[Pick(static_cast<int>(items.size()))]->trigger();
+        break;
+      }
+      case 5: {  // typing a text, then Enter, Tab or nothing
+        const char* text = kTexts[Pick(std::size(kTexts))];
+        for (const char* c = text; *c; ++c) QTest::keyClick(KeyTarget(), *c);
+        const int after[] = {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Escape, 0};
+        if (const int key = after[Pick(4)]) Key(key);
+        break;
+      }
+      case 6: {
+        QGuiApplication::clipboard()->setText(RandomBlock());
+        Key(Qt::Key_V, Qt::ControlModifier);
+        break;
+      }
+      case 7:
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        break;
+      case 8:
+        Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        break;
+      case 9: {
+        const int keys[] = {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Escape, Qt::Key_Delete, Qt::Key_Backspace,
+                            Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End,
+                            Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_F2, Qt::Key_Return};
+        Key(keys[Pick(std::size(keys))]);
+        break;
+      }
+      case 10: {
+        const int keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
+        Key(keys[Pick(4)], Qt::ShiftModifier);
+        break;
+      }
+      case 11: {
+        const struct {
+          int key;
+          Qt::KeyboardModifiers modifiers;
+        } keys[] = {{Qt::Key_Return, Qt::ControlModifier}, {Qt::Key_C, Qt::ControlModifier},
+                    {Qt::Key_Y, Qt::ControlModifier},      {Qt::Key_Tab, Qt::ControlModifier},
+                    {Qt::Key_F1, Qt::NoModifier},          {Qt::Key_O, Qt::ControlModifier},
+                    {Qt::Key_S, Qt::ControlModifier},      {Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier}};
+        const auto& chosen = keys[Pick(std::size(keys))];
+        Key(chosen.key, chosen.modifiers);
+        break;
+      }
+      case 12:
+        SaveAndLoad(event);
+        break;
+      case 13:  // let queued work (an editor's close, a deferred load) run
+        QTest::qWait(1);
+        break;
+    }
+  }
+
+ private slots:
+  void init() {
+    warnings.clear();
+    previousHandler = qInstallMessageHandler(KeepWarnings);
+    folder = std::make_unique<QTemporaryDir>();
+    form = new TForm1;
+    Form1 = form;
+    grid = form->StringGrid1;
+    watch = new QTimer(this);
+    watch->setInterval(5);
+    connect(watch, &QTimer::timeout, this, &RandomInputTest::AnswerEveryModal);
+    watch->start();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    grid->setFocus();
+  }
+  void cleanup() {
+    delete watch;
+    watch = nullptr;
+    delete form;
+    form = nullptr;
+    folder.reset();
+    qInstallMessageHandler(previousHandler);
+  }
+
+  void randomEvents_data() {
+    QTest::addColumn<unsigned>("seed");
+    for (unsigned seed : {1u, 2u, 3u}) QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+  }
+  void randomEvents() {
+    QFETCH(unsigned, seed);
+    random.seed(seed);
+    const int events = qEnvironmentVariableIsSet("VELMORA_RANDOM_EVENTS")
+                           ? qEnvironmentVariableIntValue("VELMORA_RANDOM_EVENTS")
+                           : 1000;
+    QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    for (int event = 0; event < events; ++event) {
+      OneEvent(event);
+      if (QTest::currentTestFailed()) QFAIL(qPrintable(QStringLiteral("seed %1, event %2").arg(seed).arg(event)));
+      QVERIFY2(warnings.isEmpty(),
+               qPrintable(QStringLiteral("seed %1, event %2: %3").arg(seed).arg(event).arg(warnings.join("; "))));
+    }
+    // A last save and load, so every run checks one.
+    SaveAndLoad(events);
+  }
+};
+
+int main(int argc, char** argv) {
+  TApplication app(argc, argv);
+  RandomInputTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+#include "random_input_test.moc"
