@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -204,9 +205,11 @@ class GridExtrasTest : public QObject {
     QCOMPARE(form->Unknowns(), 3);
     QCOMPARE(LiveCells(), cells);
 
-    // With no current cell there is nothing to copy; the clipboard stays.
+    // With no current cell there is nothing to copy; the clipboard stays,
+    // and the view's question about no cell is no fault of the model's.
     SetClipboard("kept");
     ReenterWithoutCurrentCell();
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("is not valid")));
     Press(Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(Clipboard(), QString("kept"));
   }
