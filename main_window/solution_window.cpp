@@ -99,6 +99,7 @@ void SolutionWindow::ShowSystem(std::shared_ptr<const ComputedSystem> system) {
   const int n = texts.Unknowns();
   head_ = SystemText(texts) + "\n";
   head_ += n <= kMaxRecordedUnknowns ? StepsText(RecordSolveSteps(n, system_->values)) : StepsNotShownText(n);
+  Report->clear();  // a new system is read from its top
   StartExactPart();
 }
 
@@ -132,6 +133,9 @@ void SolutionWindow::StartExactPart() {
         } catch (const std::bad_alloc&) {
           const std::string message = Placeholder(kNoMemoryMessage);
           promise.addResult(ExactReportTexts{message, message, ""});
+        } catch (const Exception& e) {
+          const std::string message = Placeholder(e.Message().c_str());
+          promise.addResult(ExactReportTexts{message, message, ""});
         }
       }));
 
@@ -153,7 +157,6 @@ void SolutionWindow::ExactPartFinished() {
   if (future.isCanceled() || future.resultCount() == 0) return;
   exact_ = future.takeResult();
   ShowText();
-  emit ExactPartReady();
 }
 
 void SolutionWindow::CancelClick() {

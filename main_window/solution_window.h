@@ -76,10 +76,6 @@ class SolutionWindow : public QWidget {
   // Whether the exact part is still being computed.
   bool Computing() const;
 
- signals:
-  // The exact part has been laid out (not emitted when cancelled).
-  void ExactPartReady();
-
  private:
   void BuildControls();
   void StartExactPart();
