@@ -6,7 +6,9 @@
 // For each: the whole exact part (BuildExactReport: the texts read exactly,
 // the rational solve, the accuracy report and every text) with the time of
 // each stage, the size of the largest numerator and denominator, and the
-// program's own solve (SolveAsTheProgramDoes) as a yardstick. Inside the run
+// program's own solve (SolveAsTheProgramDoes) and FLINT's Dixon solver alone on
+// the same integer matrix as yardsticks: the ratio whole / Dixon is what this
+// code adds to the one call it cannot do without. Inside the run
 // the exact solution is checked to satisfy every equation exactly (A x = b in
 // FLINT's rational arithmetic) and the report to count the correct digits of
 // every unknown. Exit status 1 on a failed check. The goal: the whole exact
@@ -80,14 +82,14 @@ bool SatisfiesEverySystemRow(const ExactSystem& system, const ExactSolution& s) 
 int main() {
   UseExtendedPrecision();
   std::printf("Exact answer with its accuracy report (BuildExactReport), best of the runs\n");
-  std::printf("%-8s %5s %15s %15s %15s %15s %15s   %-22s %s\n", "system", "n", "whole", "read", "solve",
-              "check+texts", "program", "largest num / den", "text");
+  std::printf("%-8s %5s %15s %15s %15s %15s %15s %15s %7s   %-20s %s\n", "system", "n", "whole", "read", "solve",
+              "check+texts", "program", "Dixon alone", "whole/D", "largest num / den", "text");
   bool ok = true;
   for (const Kind kind : {Kind::Integers, Kind::Decimals}) {
     for (const int n : {100, 300, 1000}) {
       const SystemTexts texts = RandomSystem(n, kind, 15u + static_cast<unsigned>(n));
       const int runs = n <= 100 ? 7 : n <= 300 ? 3 : 2;
-      Timings program, whole, read, solve, rest;
+      Timings program, whole, read, solve, rest, dixon;
       ProgramAnswer answer;
       size_t textBytes = 0;
       std::pair<size_t, size_t> largest;
@@ -113,6 +115,15 @@ int main() {
           ok = false;
         }
         largest = LargestNumbers(*solution);
+        {
+          IntegerMatrix a(n, n), b(n, 1);
+          for (int r = 0; r < n; ++r) {
+            for (int c = 0; c < n; ++c) fmpz_set(a.at(r, c), system->Rows().at(r, c));
+            fmpz_set(b.at(r, 0), system->Rows().at(r, n));
+          }
+          RationalMatrix x(n, 1);
+          dixon.Add(Seconds([&] { fmpq_mat_solve_fmpz_mat_dixon(x.get(), a.get(), b.get()); }));
+        }
         if (run == 0) {
           const bool exact = solution->Kind() == Solvability::Unique && SatisfiesEverySystemRow(*system, *solution);
           bool counted = accuracy.unknowns.size() == static_cast<size_t>(n);
@@ -125,9 +136,10 @@ int main() {
       }
       char sizes[48];
       std::snprintf(sizes, sizeof sizes, "%zu / %zu digits", largest.first, largest.second);
-      std::printf("%-8s %5d %15s %15s %15s %15s %15s   %-22s %.1f MB\n",
+      std::printf("%-8s %5d %15s %15s %15s %15s %15s %15s %6.2fx   %-20s %.1f MB\n",
                   kind == Kind::Integers ? "-9..9" : "6-digit", n, whole.Text().c_str(), read.Text().c_str(),
-                  solve.Text().c_str(), rest.Text().c_str(), program.Text().c_str(), sizes, static_cast<double>(textBytes) / 1e6);
+                  solve.Text().c_str(), rest.Text().c_str(), program.Text().c_str(), dixon.Text().c_str(),
+                  whole.Best() / dixon.Best(), sizes, static_cast<double>(textBytes) / 1e6);
     }
   }
   std::printf("(whole: read + solve + check + the texts; program: the program's own solve, for comparison)\n");
