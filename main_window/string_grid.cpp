@@ -25,6 +25,16 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableView(parent), model_(new GridM
   setVerticalHeader(new GridHeader(Qt::Vertical, this));
   setModel(model_);
   setItemDelegate(new CellDelegate(this, [this](QWidget* editor) { PasteBlockFromEditor(editor); }));
+  // The view drops out of its editing state whenever rows or columns go,
+  // even when the open editor's cell stays (n made smaller by the scroll
+  // bar's wheel while a cell is being typed in). An editor still open keeps
+  // the grid editing, or Enter and the first typed key would try to open a
+  // second editor on the same cell, and the commands would not see the
+  // editor's text.
+  for (auto removed : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::columnsRemoved})
+    connect(model_, removed, this, [this] {
+      if (openEditor_ && indexWidget(currentIndex()) == openEditor_) setState(QAbstractItemView::EditingState);
+    });
 
   // Every column kDefaultColWidth wide and every row kDefaultRowHeight high,
   // the fixed ones included; the user neither sizes nor moves them.
@@ -198,11 +208,10 @@ void TStringGrid::ExtendTo(const QModelIndex& index) {
 }
 
 void TStringGrid::CommitAndCloseEditor() {
-  if (state() != QAbstractItemView::EditingState) return;
-  if (QWidget* editor = indexWidget(currentIndex())) {
-    commitData(editor);
-    CloseOpenEditor(editor, QAbstractItemDelegate::NoHint);
-  }
+  QWidget* editor = openEditor_;
+  if (!editor || indexWidget(currentIndex()) != editor) return;
+  commitData(editor);
+  CloseOpenEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void TStringGrid::keyPressEvent(QKeyEvent* event) {

@@ -4,10 +4,12 @@
 // the editor writing back to its own cell).
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -212,6 +214,19 @@ class GridTest : public QObject {
     Size(2);
     QCOMPARE(grid->CurrentCol(), -1);
     QVERIFY(!grid->selectionModel()->hasSelection());
+  }
+
+  // With no current cell, the view's own Ctrl+C (the window's copy command
+  // takes it before the view in the program) asks the model about no cell at
+  // all: nothing is copied and Qt has nothing to warn about.
+  void copyKeyWithoutCurrentCell() {
+    Size(2);
+    grid->SetCell(1, 1, "5");
+    grid->SetSelectedBlock(-1, -1, -1, -1);
+    QGuiApplication::clipboard()->setText("kept");
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    Press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("kept"));
   }
 
   void tabWrapsAtBothEnds_data() {
