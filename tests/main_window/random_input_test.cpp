@@ -6,7 +6,8 @@
 // Any Qt warning fails the run.
 //
 // Each seed gives one fixed run. VELMORA_RANDOM_EVENTS sets the events per
-// seed (the sanitizer run asks for a long one).
+// seed and VELMORA_RANDOM_SEEDS the seeds (the sanitizer run asks for a long
+// run on seeds of its own).
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QClipboard>
@@ -18,10 +19,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -53,6 +57,20 @@ void KeepWarnings(QtMsgType type, const QMessageLogContext& context, const QStri
 
 // The texts typed and pasted: numbers, no numbers and empty cells, none
 // beyond the double range.
+// Events per seed: VELMORA_RANDOM_EVENTS, or 1000.
+int Events() {
+  return qEnvironmentVariableIsSet("VELMORA_RANDOM_EVENTS") ? qEnvironmentVariableIntValue("VELMORA_RANDOM_EVENTS")
+                                                             : 1000;
+}
+
+// The seeds: VELMORA_RANDOM_SEEDS (numbers separated by commas), or 1, 2, 3.
+QList<unsigned> Seeds() {
+  QList<unsigned> seeds;
+  for (const QString& seed : qEnvironmentVariable("VELMORA_RANDOM_SEEDS").split(',', Qt::SkipEmptyParts))
+    seeds << seed.trimmed().toUInt();
+  return seeds.isEmpty() ? QList<unsigned>{1, 2, 3} : seeds;
+}
+
 const char* const kTexts[] = {"1", "-2.5", "0", "7", "1e5", "3.25", "-0", "abc", "", "12x", "0.001", "-40"};
 
 }  // namespace
@@ -107,6 +125,26 @@ class RandomInputTest : public QObject {
 
   void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(KeyTarget(), static_cast<Qt::Key>(key), modifiers);
+  }
+
+  // Presses the left button on the horizontal scroll bar's thumb, moves the
+  // mouse to `x` and releases it there.
+  void DragThumbTo(QScrollBar* bar, int x) {
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Horizontal;
+    option.state |= QStyle::State_Horizontal;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    const QPoint thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
+    const QPoint to(x, bar->height() / 2);
+    QTest::mousePress(bar, Qt::LeftButton, {}, thumb);
+    QMouseEvent move(QEvent::MouseMove, to, bar->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
   }
 
   // A block of tab-separated rows of random texts, as a spreadsheet copies it.
@@ -165,12 +203,16 @@ class RandomInputTest : public QObject {
       }
       case 2: {  // the scroll bar: mostly its arrows, towards the small sizes past 30
         QScrollBar* bar = form->ScrollBar1;
+        // Past 100 (the End key on the scroll bar gives 1000), the thumb is
+        // mostly dragged back to the small sizes, or the run would spend its
+        // events on a grid of a million cells.
+        if (form->Unknowns() > 100 && Pick(4) != 0) {
+          DragThumbTo(bar, Pick(bar->width() / 4));
+          break;
+        }
         const bool down = form->Unknowns() > 30 ? Pick(4) != 0 : Pick(2) == 0;
-        const int along = bar->orientation() == Qt::Horizontal ? bar->width() : bar->height();
-        const int at = Pick(8) == 0 ? Pick(along) : down ? 2 : along - 3;
-        const QPoint point = bar->orientation() == Qt::Horizontal ? QPoint(at, bar->height() / 2)
-                                                                  : QPoint(bar->width() / 2, at);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, point);
+        const int at = Pick(8) == 0 ? Pick(bar->width()) : down ? 2 : bar->width() - 3;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(at, bar->height() / 2));
         break;
       }
       case 3: {  // Oblicz or the information button (never the Close button)
@@ -264,14 +306,12 @@ class RandomInputTest : public QObject {
 
   void randomEvents_data() {
     QTest::addColumn<unsigned>("seed");
-    for (unsigned seed : {1u, 2u, 3u}) QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    for (unsigned seed : Seeds()) QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
   }
   void randomEvents() {
     QFETCH(unsigned, seed);
     random.seed(seed);
-    const int events = qEnvironmentVariableIsSet("VELMORA_RANDOM_EVENTS")
-                           ? qEnvironmentVariableIntValue("VELMORA_RANDOM_EVENTS")
-                           : 1000;
+    const int events = Events();
     QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     for (int event = 0; event < events; ++event) {
       OneEvent(event);
@@ -285,6 +325,10 @@ class RandomInputTest : public QObject {
 };
 
 int main(int argc, char** argv) {
+  // Qt Test stops a test function after five minutes; a long run takes as
+  // long as its events need, up to 200 ms each.
+  if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+    qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(std::max(300'000LL, 200LL * Events())));
   TApplication app(argc, argv);
   RandomInputTest test;
   return QTest::qExec(&test, argc, argv);
