@@ -5,7 +5,8 @@
 #   make install  the program into PREFIX (default /usr/local); make uninstall
 #                 removes exactly what it put there
 #   make package  a Debian package in $(BUILD)/package
-#   make test-sanitize  every test again under AddressSanitizer and UBSan
+#   make test-sanitize  every test again under AddressSanitizer and UBSan, and a
+#                 long random-input run on the window
 #   make test-thread    the solver's tests under ThreadSanitizer
 #   make fuzz     each fuzz target for FUZZ_SECONDS (default 60)
 

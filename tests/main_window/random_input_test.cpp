@@ -1,8 +1,9 @@
 // Random real input to the real main window under TApplication: clicks on
-// cells, the scroll bar and the buttons, menu items, keys (Tab, Escape, Delete,
-// Ctrl+Z, Ctrl+Shift+Z, Ctrl+V with random clipboard blocks, Ctrl+Return ...),
-// every box and dialog answered, and now and then a save to and a load from a
-// temporary folder, after which the grid's live texts must read as they did.
+// cells, the scroll bar and the buttons, the mouse wheel, menu items, keys
+// (Tab, Escape, Delete, Ctrl+Z, Ctrl+Shift+Z, Ctrl+V with random clipboard
+// blocks, Ctrl+Return ...), every box and dialog answered, and now and then a
+// save to and a load from a temporary folder, after which the grid's live
+// texts must read as they did.
 // Any Qt warning fails the run.
 //
 // Each seed gives one fixed run. VELMORA_RANDOM_EVENTS sets the events per
@@ -17,6 +18,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -25,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -194,7 +197,7 @@ class RandomInputTest : public QObject {
   }
 
   void OneEvent(int event) {
-    switch (Pick(14)) {
+    switch (Pick(15)) {
       case 0:
       case 1: {  // a click anywhere on the grid's cells
         QWidget* view = grid->viewport();
@@ -276,6 +279,15 @@ class RandomInputTest : public QObject {
       case 13:  // let queued work (an editor's close, a deferred load) run
         QTest::qWait(1);
         break;
+      case 14: {  // the mouse wheel over the scroll bar (n), the grid or the result list
+        QWidget* const over[] = {form->ScrollBar1, form->ScrollBar1, grid->viewport(), form->Memo1->viewport()};
+        QWidget* widget = over[Pick(std::size(over))];
+        const QPoint at(Pick(widget->width()), Pick(widget->height()));
+        QWheelEvent wheel(at, widget->mapToGlobal(at), {}, QPoint(0, Pick(2) == 0 ? 120 : -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &wheel);
+        break;
+      }
     }
   }
 
