@@ -150,13 +150,17 @@ class RandomInputTest : public QObject {
     QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
   }
 
-  // A block of tab-separated rows of random texts, as a spreadsheet copies it.
+  // A block of tab-separated rows of random texts, as a spreadsheet (LF or
+  // CR LF), an editor (the last line without its end) or the grid copies it.
   QString RandomBlock() {
     const int rows = 1 + Pick(4), cols = 1 + Pick(5);
+    const char* const ends[] = {"\n", "\r\n"};
+    const char* end = ends[Pick(2)];
+    const bool lastEnded = Pick(4) != 0;
     QString block;
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < cols; ++c) block += QString::fromUtf8(kTexts[Pick(std::size(kTexts))]) + (c + 1 < cols ? "\t" : "");
-      block += '\n';
+      if (r + 1 < rows || lastEnded) block += QString::fromLatin1(end);
     }
     return block;
   }
