@@ -201,6 +201,14 @@ class RandomInputTest : public QObject {
   }
 
   void OneEvent(int event) {
+    // Past 100 unknowns (the End key on the scroll bar gives 1000), every
+    // other event drags the scroll bar's thumb back towards the small sizes:
+    // the big grids are visited, but the run does not spend its events on a
+    // million cells.
+    if (form->Unknowns() > 100 && Pick(2) == 0) {
+      DragThumbTo(form->ScrollBar1, Pick(form->ScrollBar1->width() / 4));
+      return;
+    }
     switch (Pick(15)) {
       case 0:
       case 1: {  // a click anywhere on the grid's cells
@@ -210,13 +218,6 @@ class RandomInputTest : public QObject {
       }
       case 2: {  // the scroll bar: mostly its arrows, towards the small sizes past 30
         QScrollBar* bar = form->ScrollBar1;
-        // Past 100 (the End key on the scroll bar gives 1000), the thumb is
-        // mostly dragged back to the small sizes, or the run would spend its
-        // events on a grid of a million cells.
-        if (form->Unknowns() > 100 && Pick(4) != 0) {
-          DragThumbTo(bar, Pick(bar->width() / 4));
-          break;
-        }
         const bool down = form->Unknowns() > 30 ? Pick(4) != 0 : Pick(2) == 0;
         const int at = Pick(8) == 0 ? Pick(bar->width()) : down ? 2 : bar->width() - 3;
         QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(at, bar->height() / 2));
