@@ -14,8 +14,6 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
-#include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -34,6 +32,7 @@
 #include <random>
 
 #include "application.h"
+#include "modal_answers.h"
 #include "qt_keys.h"
 #include "solver/number_text.h"
 #include "string_grid.h"
@@ -99,14 +98,10 @@ class RandomInputTest : public QObject {
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       box->accept();
     } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-      if (answerPath.isEmpty()) {
+      if (answerPath.isEmpty())
         dialog->reject();
-        return;
-      }
-      // The typed name must win over a file the list may have selected.
-      if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"))) list->clearSelection();
-      dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(answerPath);
-      static_cast<QDialog*>(dialog)->accept();
+      else
+        AcceptWithName(dialog, answerPath);
     } else if (auto* other = qobject_cast<QDialog*>(modal)) {
       other->reject();
     } else {

@@ -71,6 +71,20 @@ inline QPointer<QTimer> AcceptNextMessage(SeenModal& seen, QObject* owner) {
   return WhenModalOpens<QMessageBox>([&seen](QMessageBox* box) { RecordAndClose(box, seen); }, owner);
 }
 
+// Types `path` into a file dialog's name field and accepts it, as its own
+// button does.
+inline void AcceptWithName(QFileDialog* dialog, const QString& path) {
+  // A file the dialog selected in its list (the name it offered, once its
+  // folder has loaded) would win over the typed name; typing into the focused
+  // field deselects it, but the field may not have the focus yet when the
+  // machine is slow.
+  if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"))) list->clearSelection();
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  QVERIFY(name);
+  name->setText(path);
+  static_cast<QDialog*>(dialog)->accept();
+}
+
 // Answers the next file dialog with `path` typed into its name field, as a
 // user would (selectFile() leaves a focused field alone); with an empty path it
 // types `typed` (if any) and cancels. `offered` receives the file the dialog
@@ -87,13 +101,7 @@ inline QPointer<QTimer> AnswerFileDialog(const QString& path, QObject* owner, QS
           dialog->reject();
           return;
         }
-        // A file the dialog selected in its list (the name it offered, once
-        // its folder has loaded) would win over the typed name; typing into
-        // the focused field deselects it, but the field may not have the focus
-        // yet when the machine is slow.
-        if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"))) list->clearSelection();
-        name->setText(path);
-        static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
+        AcceptWithName(dialog, path);
       },
       owner);
 }
