@@ -316,8 +316,7 @@ QModelIndex TStringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers m
   return model()->index(row, col);
 }
 
-// Tab in the editor closes it and moves on; the editor does not reopen on the
-// next cell.
+// Notes the editor it opened as the one editor open.
 bool TStringGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
   if (!QTableView::edit(index, trigger, event)) return false;
   if (QWidget* editor = indexWidget(index)) openEditor_ = editor;
@@ -329,6 +328,8 @@ void TStringGrid::CloseOpenEditor(QWidget* editor, QAbstractItemDelegate::EndEdi
   if (editor == openEditor_) openEditor_ = nullptr;
 }
 
+// Tab in the editor closes it and moves on; the editor does not reopen on the
+// next cell.
 void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
   if (!editor || editor != openEditor_) return;
   const bool next = hint == QAbstractItemDelegate::EditNextItem;
