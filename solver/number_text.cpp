@@ -3,35 +3,21 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "pivot.h"
 #include "solver/errors.h"
-#include "x87.h"
 
 namespace {
 
 char g_separator = '.';
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Powers of ten that are exact in a 64-bit significand (5^27 < 2^64).
-constexpr int kExactPowers = 27;
-constexpr Extended kPow10[kExactPowers + 1] = {
-    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
-    1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
-
-// Up to 10^22 they are exact as doubles too, and an x87 division or
-// multiplication takes a double straight from memory, with no separate 80-bit
-// load.
-constexpr int kExactDoublePowers = 22;
-constexpr double kPow10Double[kExactDoublePowers + 1] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // More significant digits than any halfway point between two Extended reals
 // has (about 11,500 for the smallest subnormals). Digits beyond these are
@@ -72,31 +58,125 @@ bool ExactValue(const Mantissa& m, size_t f, size_t l, int64_t pointExp, bool ne
   text += 'e';
   text += std::to_string(pointExp);
   const Extended v = strtold_l(text.c_str(), nullptr, CLocale());
-  x87::ClearFlags();
-  if (std::isinf(v)) return false;
+  // The conversion raises the inexact, underflow or overflow flag, and the
+  // test for infinity a denormal one for a subnormal value: all cleared
+  // after the test (the result as an operand, so the test cannot move past it).
+  bool infinite = std::isinf(v);
+  asm volatile("fnclex" : "+r"(infinite) : : "memory");
+  if (infinite) return false;
   value = v;
   return true;
 }
 
-// The value of d x 10^e10 for d < 10^19 (exact as an integer) and |e10| <=
-// 27 (10^|e10| exact too): one rounded operation, or none for an integer. The
-// sign goes on the integer (rounding to nearest is symmetric).
-inline Extended ShortValue(uint64_t digits, int64_t e10, bool negative) {
-  Extended v;
-  if (digits == 0) {
-    v = 0.0L;
-    if (negative) v = -v;  // "-0" is negative zero
-  } else if (digits < (uint64_t{1} << 63)) {
-    const int64_t flip = -static_cast<int64_t>(negative);
-    v = static_cast<Extended>((static_cast<int64_t>(digits) ^ flip) - flip);
-  } else {
-    v = static_cast<Extended>(digits);
-    if (negative) v = -v;
+// The value of d x 10^e10 for d < 10^19 (so d < 2^64) and |e10| <= 27, as
+// one x87 operation on the exact operands would give it: correctly rounded,
+// to nearest with ties to even. It is worked out in integers, so no
+// floating-point flag goes up on the way a number usually takes and none
+// needs clearing (an fnclex costs more than the whole conversion).
+//
+// 10^e10 = 5^e10 x 2^e10 and 5^27 < 2^63, so every power of five needed is a
+// 64-bit integer: multiplying by it is exact in 128 bits; dividing by it takes
+// a reciprocal, an exact remainder and at most two corrections.
+namespace short_value {
+
+constexpr int kMaxPower = 27;
+
+struct PowerOfFive {
+  uint64_t value;                // 5^k
+  int bits;                      // its bit length
+  unsigned __int128 reciprocal;  // floor((2^128 - 1) / 5^k)
+};
+
+constexpr std::array<PowerOfFive, kMaxPower + 1> MakePowers() {
+  std::array<PowerOfFive, kMaxPower + 1> powers{};
+  uint64_t five = 1;
+  for (size_t k = 0; k <= kMaxPower; ++k) {
+    int bits = 0;
+    while (bits < 64 && (five >> bits) != 0) ++bits;
+    powers[k] = {five, bits, ~static_cast<unsigned __int128>(0) / five};
+    five *= 5;
   }
-  if (e10 < 0) return -e10 <= kExactDoublePowers ? v / kPow10Double[-e10] : v / kPow10[-e10];
-  if (e10 == 0) return v;
-  return e10 <= kExactDoublePowers ? v * kPow10Double[e10] : v * kPow10[e10];
+  return powers;
 }
+constexpr std::array<PowerOfFive, kMaxPower + 1> kPowers = MakePowers();
+
+// The Extended real (-1)^negative x significand x 2^exp2, the significand's
+// top bit set, built with exact x87 operations only (no flag goes up): the
+// significand less 2^63 as a signed integer, 2^63 added back, then a
+// multiplication by the signed power of two, a double made from its bits.
+// (Writing the ten bytes and loading them would be shorter, but the load then
+// waits for the writes to reach the cache.)
+inline Extended Compose(uint64_t significand, int exp2, bool negative) {
+  const auto offset = static_cast<int64_t>(significand ^ (uint64_t{1} << 63));
+  const uint64_t scaleBits = (static_cast<uint64_t>(negative) << 63) | (static_cast<uint64_t>(exp2 + 1023) << 52);
+  double scale;
+  std::memcpy(&scale, &scaleBits, sizeof scale);
+  return (static_cast<Extended>(offset) + 0x1p63L) * scale;
+}
+
+inline int BitLength(unsigned __int128 x) {
+  const auto high = static_cast<uint64_t>(x >> 64);
+  return high != 0 ? 128 - __builtin_clzll(high) : 64 - __builtin_clzll(static_cast<uint64_t>(x));
+}
+
+// q x 2^exp2, q of 65 to 127 bits, rounded to a 64-bit significand; `sticky`
+// tells whether something non-zero lies below q.
+inline Extended Round(unsigned __int128 q, bool sticky, int exp2, bool negative) {
+  const int extra = BitLength(q) - 64;
+  const auto significand = static_cast<uint64_t>(q >> extra);
+  const uint64_t below = static_cast<uint64_t>(q) & ((uint64_t{1} << extra) - 1);
+  const uint64_t half = uint64_t{1} << (extra - 1);
+  // Up when above the halfway point, or on it with something non-zero
+  // further down or an odd significand (ties to even). Without branches:
+  // which way a number rounds is as good as random.
+  const uint64_t up = static_cast<uint64_t>(below > half) |
+                      (static_cast<uint64_t>(below == half) & (static_cast<uint64_t>(sticky) | (significand & 1)));
+  const uint64_t rounded = significand + up;
+  if (rounded == 0) [[unlikely]]  // carried out to 2^64
+    return Compose(uint64_t{1} << 63, exp2 + extra + 1, negative);
+  return Compose(rounded, exp2 + extra, negative);
+}
+
+__attribute__((always_inline)) inline Extended Value(uint64_t digits, int64_t e10, bool negative) {
+  if (digits == 0) return negative ? -0.0L : 0.0L;  // "-0" is negative zero
+  if (e10 >= 0) {
+    // digits x 5^e10 < 2^127, exact; then times 2^e10.
+    const unsigned __int128 product =
+        static_cast<unsigned __int128>(digits) * kPowers[static_cast<size_t>(e10)].value;
+    if ((product >> 64) == 0) {
+      const auto whole = static_cast<uint64_t>(product);
+      const int shift = __builtin_clzll(whole);
+      return Compose(whole << shift, static_cast<int>(e10) - shift, negative);
+    }
+    return Round(product, false, static_cast<int>(e10), negative);
+  }
+  // digits / 5^k x 2^-k, k = -e10. The digits shifted up to a full 64 bits
+  // (m) and then by s = bits(5^k) + 1 more give a quotient q = m x 2^s / 5^k
+  // of 65 or 66 bits (one or two beyond the significand), while m x 2^s still
+  // fits 128 bits.
+  const PowerOfFive& five = kPowers[static_cast<size_t>(-e10)];
+  const int z = __builtin_clzll(digits);
+  const uint64_t m = digits << z;
+  const int s = five.bits + 1;
+  // Step 1: q from the reciprocal: the top bits of m x reciprocal, a 192-bit
+  // product, shifted by 128 - s. It is at most 2 below the true quotient's
+  // floor: the reciprocal's rounding and the bits dropped each take less than 1.
+  const unsigned __int128 low = static_cast<unsigned __int128>(m) * static_cast<uint64_t>(five.reciprocal);
+  const unsigned __int128 high = static_cast<unsigned __int128>(m) * static_cast<uint64_t>(five.reciprocal >> 64);
+  unsigned __int128 q = (high + (low >> 64)) >> (64 - s);
+  // Step 2: the exact remainder (it is below 3 x 5^k, so the product may wrap
+  // past 2^128 without harm), and the corrections that make q the floor.
+  unsigned __int128 remainder = (static_cast<unsigned __int128>(m) << s) - q * five.value;
+  for (int step = 0; step < 2; ++step) {
+    const bool short_ = remainder >= five.value;
+    q += short_;
+    remainder -= short_ ? five.value : 0;
+  }
+  // Step 3: round; the remainder is what lies below q.
+  return Round(q, remainder != 0, static_cast<int>(e10) - s - z, negative);
+}
+
+}  // namespace short_value
 
 // The value of a mantissa with more than 19 digits: on its significant digits
 // d[f..l], short again once the zeros around them are gone, or exact.
@@ -113,10 +193,10 @@ __attribute__((noinline)) bool LongValue(const Mantissa& m, int exponent, bool n
   size_t l = size - 1;
   while (m.At(l) == '0') --l;
   const int64_t e10 = static_cast<int64_t>(m.intDigits.size()) - static_cast<int64_t>(l) - 1 + exponent;
-  if (!exactOnly && l - f < 19 && e10 >= -kExactPowers && e10 <= kExactPowers) {
+  if (!exactOnly && l - f < 19 && e10 >= -short_value::kMaxPower && e10 <= short_value::kMaxPower) {
     uint64_t digits = 0;
     for (size_t k = f; k <= l; ++k) digits = digits * 10 + static_cast<uint64_t>(m.At(k) - '0');
-    value = ShortValue(digits, e10, negative);
+    value = short_value::Value(digits, e10, negative);
     return true;
   }
   const int64_t pointExp = static_cast<int64_t>(m.intDigits.size()) - static_cast<int64_t>(f) + exponent;
@@ -129,12 +209,17 @@ __attribute__((noinline)) bool LongValue(const Mantissa& m, int exponent, bool n
 // short number always does, and its value is not worked out at all.
 enum class Need { kValue, kExactValue, kRange };
 
-// The grammar and the value of the text [p, end); ok tells whether the text
-// is a number. The value comes back in a register, not through memory: an
-// 80-bit store and reload costs more than the conversion itself.
+// How a text was read: not a number; a number of at most 19 digits with a
+// power of ten within 10^27 (its value lies far inside the double range, and
+// working it out raised no floating-point flag); or any other number.
+enum class Read : uint8_t { kNone, kShort, kLong };
+
+// The grammar and the value of the text [p, end). The value comes back in a
+// register, not through memory: an 80-bit store and reload costs about as
+// much as the conversion itself.
 template <Need kNeed = Need::kValue>
-Extended Parse(const char* p, const char* const end, bool& ok) {
-  ok = false;
+Extended Parse(const char* p, const char* const end, Read& read) {
+  read = Read::kNone;
   // Step 1: the grammar, in one pass that also gathers the mantissa's digits
   // into an integer (it wraps past 19 digits, and is then not used). The
   // optional parts (sign, separator, exponent mark and sign) are taken without
@@ -169,28 +254,26 @@ Extended Parse(const char* p, const char* const end, bool& ok) {
     if (p != end) return 0.0L;
   }
 
-  // Step 2: the value is digits x 10^e10, in one rounded operation when the
+  // Step 2: the value is digits x 10^e10, worked out in integers when the
   // mantissa has at most 19 digits and |e10| <= 27; otherwise the long way.
   const int64_t e10 = static_cast<int64_t>(exponent) - static_cast<int64_t>(m.fracDigits.size());
-  if (kNeed != Need::kExactValue && m.Size() <= 19 && e10 >= -kExactPowers && e10 <= kExactPowers) {
-    ok = true;
+  if (kNeed != Need::kExactValue && m.Size() <= 19 && e10 >= -short_value::kMaxPower &&
+      e10 <= short_value::kMaxPower) {
+    read = Read::kShort;
     if constexpr (kNeed == Need::kRange) return 0.0L;  // below 10^46, far inside the double range
-    return ShortValue(digits, e10, negative);
+    return short_value::Value(digits, e10, negative);
   }
   Extended value = 0.0L;
-  ok = LongValue(m, exponent, negative, kNeed == Need::kExactValue, value);
+  if (LongValue(m, exponent, negative, kNeed == Need::kExactValue, value)) read = Read::kLong;
   return value;
 }
 
-// Every floating-point condition the conversion meets (an inexact result, a
-// denormal, an overflow) is cleared before it returns: the caller's next
-// computation starts from clear flags, as if no text had been read.
+// No conversion leaves a floating-point flag raised: the caller's next
+// computation starts from clear flags, as if no text had been read. The short
+// way raises none; the long way clears what glibc's conversion raised.
 template <Need kNeed = Need::kValue>
-Extended Parse(std::string_view text, bool& ok) {
-  Extended value = Parse<kNeed>(text.data(), text.data() + text.size(), ok);
-  // The value as an operand, so the computation cannot move past the clear.
-  asm volatile("fnclex" : "+m"(value) : : "memory");
-  return value;
+Extended Parse(std::string_view text, Read& read) {
+  return Parse<kNeed>(text.data(), text.data() + text.size(), read);
 }
 
 }  // namespace
@@ -206,27 +289,39 @@ char SeparatorFromSetting(std::string_view setting) {
 }
 
 bool TryParseNumber(std::string_view text, Extended& value) {
-  bool ok;
-  const Extended v = Parse(text, ok);
-  if (ok) value = v;
-  return ok;
+  Read read;
+  const Extended v = Parse(text, read);
+  if (read == Read::kNone) return false;
+  value = v;
+  return true;
 }
 
 bool TryParseNumberExact(std::string_view text, Extended& value) {
-  bool ok;
-  const Extended v = Parse<Need::kExactValue>(text, ok);
-  if (ok) value = v;
-  return ok;
+  Read read;
+  const Extended v = Parse<Need::kExactValue>(text, read);
+  if (read == Read::kNone) return false;
+  value = v;
+  return true;
 }
 
 namespace {
 
-// Whether the value lies beyond the double range. A denormal value raises
-// the denormal flag in the comparison; that is cleared too.
+// Whether the value lies beyond the double range, |value| >= 2^1024 - 2^970.
+// Tested on its bits: a comparison of a subnormal value would raise the
+// denormal flag, which would then need clearing. For values of one sign,
+// (exponent, significand) orders as the values do.
 bool BeyondDoubleRange(Extended value) {
-  bool beyond = fabsl(value) >= pivot::kBeyondDouble;
-  asm volatile("fnclex" : "+r"(beyond) : : "memory");
-  return beyond;
+  // pivot::kBeyondDouble = (2 - 2^-53) x 2^1023: 54 leading ones.
+  constexpr uint16_t kLimitExponent = 16383 + 1023;
+  constexpr uint64_t kLimitSignificand = 0xFFFFFFFFFFFFFC00;
+  unsigned char bytes[sizeof(Extended)];
+  std::memcpy(bytes, &value, sizeof value);
+  uint64_t significand;
+  uint16_t signExponent;
+  std::memcpy(&significand, bytes, 8);
+  std::memcpy(&signExponent, bytes + 8, 2);
+  const auto exponent = static_cast<uint16_t>(signExponent & 0x7FFF);
+  return exponent > kLimitExponent || (exponent == kLimitExponent && significand >= kLimitSignificand);
 }
 
 // Out of line, so that the way of a number does not pay for the message.
@@ -237,30 +332,30 @@ bool BeyondDoubleRange(Extended value) {
 }  // namespace
 
 Extended ParseNumber(std::string_view text) {
-  bool ok;
-  const Extended value = Parse(text, ok);
-  if (!ok) ThrowNotANumber(text);
+  Read read;
+  const Extended value = Parse(text, read);
+  if (read == Read::kNone) ThrowNotANumber(text);
   return value;
 }
 
 bool TakeNumber(std::string_view text, Extended& value) {
-  bool ok;
-  value = Parse(text, ok);
-  if (!ok) {
+  Read read;
+  value = Parse(text, read);
+  if (read == Read::kNone) {
     value = 0.0L;
     return false;
   }
-  // The value must fit a double, as the program's numbers always have.
-  if (BeyondDoubleRange(value)) throw EOverflow();
+  // The value must fit a double, as the program's numbers always have; a
+  // short number always does.
+  if (read == Read::kLong && BeyondDoubleRange(value)) throw EOverflow();
   return true;
 }
 
 bool IsNumber(std::string_view text) {
-  bool ok;
-  const Extended value = Parse<Need::kRange>(text, ok);
-  if (!ok) return false;
-  // The value must fit a double, as the program's numbers always have.
-  if (BeyondDoubleRange(value)) throw EOverflow();
+  Read read;
+  const Extended value = Parse<Need::kRange>(text, read);
+  if (read == Read::kNone) return false;
+  if (read == Read::kLong && BeyondDoubleRange(value)) throw EOverflow();
   return true;
 }
 

@@ -318,3 +318,42 @@ TEST(FormatNumber, ReparsesToFifteenDigits) {
 }
 
 }  // namespace
+
+// The short way works a number of at most 19 digits and a power of ten within
+// 10^27 out in integers; it must round exactly as the exact conversion does.
+// Random texts rarely land on the hard cases, so they are built here: exact
+// ties between two Extended reals (an odd 65-bit integer times a power of
+// two, which rounds to even), integers whose rounding carries out to the next
+// power of two, and quotients at the edges of the reciprocal's range.
+TEST(ParseNumber, ShortWayRoundsAsTheExactConversionOnHardCases) {
+  std::vector<std::string> texts;
+  unsigned __int128 five = 1;
+  for (int e = 1; e <= 27; ++e) {
+    five *= 5;
+    // q x 10^e = (q x 5^e) x 2^e: a tie when q x 5^e is odd with 65 bits.
+    const unsigned __int128 first = ((static_cast<unsigned __int128>(1) << 64) + five - 1) / five;
+    const unsigned __int128 last = ((static_cast<unsigned __int128>(1) << 65) - 1) / five;
+    for (unsigned __int128 q : {first, first + 1, first + 2, last - 2, last - 1, last, (first + last) / 2}) {
+      if (q >= static_cast<unsigned __int128>(10'000'000'000'000'000'000ULL)) continue;
+      const std::string text = std::to_string(static_cast<uint64_t>(q)) + "e" + std::to_string(e);
+      texts.push_back(text);
+      texts.push_back(std::string(1, '-').append(text));
+    }
+  }
+  // 2^64 - 1 and its neighbours round up and carry; 19-digit texts at the
+  // limits of the short way; quotients by every power of five up to 5^27.
+  for (uint64_t digits : {18446744073709551615ULL, 18446744073709551614ULL, 18446744073709551557ULL,
+                          9999999999999999999ULL, 9223372036854775807ULL, 9223372036854775809ULL, 1ULL, 3ULL,
+                          7450580596923828125ULL, 7450580596923828124ULL, 1490116119384765625ULL}) {
+    for (int e = -27; e <= 27; ++e) {
+      if (digits >= 10'000'000'000'000'000'000ULL) continue;
+      texts.push_back(std::to_string(digits) + "e" + std::to_string(e));
+    }
+  }
+  for (const std::string& text : texts) {
+    Extended value, exact;
+    ASSERT_TRUE(TryParseNumber(text, value)) << text;
+    ASSERT_TRUE(TryParseNumberExact(text, exact)) << text;
+    EXPECT_TRUE(SameBits(value, exact)) << text << " -> " << Hex(value) << " exact " << Hex(exact);
+  }
+}
