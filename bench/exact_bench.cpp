@@ -6,7 +6,7 @@
 // For each: the whole exact part (BuildExactReport: the texts read exactly,
 // the rational solve, the accuracy report and every text) with the time of
 // each stage, the size of the largest numerator and denominator, and the
-// program's own solve (SolveAsTheProgramDoes) and FLINT's Dixon solver alone on
+// program's own solve (AnswerSystem) and FLINT's Dixon solver alone on
 // the same integer matrix as yardsticks: the ratio whole / Dixon is what this
 // code adds to the one call it cannot do without. Inside the run
 // the exact solution is checked to satisfy every equation exactly (A x = b in
@@ -26,7 +26,8 @@
 #include "exact/accuracy.h"
 #include "exact/exact_solve.h"
 #include "exact/report_text.h"
-#include "exact/system_texts.h"
+#include "solver/system_answer.h"
+#include "solver/system_texts.h"
 #include "solver/float_env.h"
 #include "timing.h"
 
@@ -94,7 +95,7 @@ int main() {
       size_t textBytes = 0;
       std::pair<size_t, size_t> largest;
       for (int run = 0; run < runs; ++run) {
-        program.Add(Seconds([&] { answer = SolveAsTheProgramDoes(texts); }));
+        program.Add(Seconds([&] { answer = AnswerSystem(n, texts.Separator(), TextRows(texts)).answer; }));
         ExactReportTexts report;
         whole.Add(Seconds([&] { report = BuildExactReport(texts, answer); }));
         textBytes = report.exact.size() + report.accuracy.size();

@@ -7,48 +7,58 @@
 #include "solver/errors.h"
 #include "solver/messages.h"
 #include "solver/number_text.h"
-#include "solver/solve_system.h"
 
 SolveReport SolveDataFile(std::string_view bytes, const std::function<void(std::string_view)>& emit,
                           const SolveOptions& options) try {
   // Counted first, so a count no n allows is refused without a line table.
   const int n = UnknownsForLineCount(CountDataLines(bytes));
-  if (n == 0) return {kBadFile, kWrongLineCountMessage};
+  if (n == 0) return {kBadFile, kWrongLineCountMessage, {}};
   const std::vector<std::string_view> lines = SplitDataLines(bytes);
 
-  const SystemArrays arrays = AllocSystemArrays(n);
-  if (!arrays) return {kNoMemory, kNoMemoryMessage};
-
-  try {
-    // Every line is tested before anything is solved.
-    const auto width = static_cast<size_t>(n + 1);
+  // Every line is read before anything is solved: the lines that are no
+  // number are told (and refused under --strict); a number beyond the double
+  // range ends the run before them.
+  AnswerHooks hooks;
+  hooks.keepTexts = options.keepTexts;
+  hooks.read = [&](const SystemAnswer& read) {
+    if (read.notNumbers == 0) return true;
+    for (CellKind kind : read.cells)
+      if (kind == CellKind::kBeyondDouble) return true;
     NotNumbers notNumbers;
-    for (size_t k = 0; k < lines.size(); ++k) {
-      if (TakeNumber(lines[k], arrays.matrix.get()[k / width][k % width])) continue;
-      if (notNumbers.listed.size() < NotNumbers::kListed) notNumbers.listed.push_back({k + 1, lines[k]});
-      ++notNumbers.count;
-    }
-    if (notNumbers.count > 0) {
-      if (options.notNumbers) options.notNumbers(notNumbers);
-      if (options.strict)
-        return {kBadFile, notNumbers.count == 1 ? std::string("1 line is not a number")
-                                                : std::to_string(notNumbers.count) + " lines are not numbers"};
-    }
+    notNumbers.count = read.notNumbers;
+    for (size_t k = 0; k < read.cells.size() && notNumbers.listed.size() < NotNumbers::kListed; ++k)
+      if (read.cells[k] == CellKind::kNotNumber) notNumbers.listed.push_back({k + 1, lines[k]});
+    if (options.notNumbers) options.notNumbers(notNumbers);
+    return !options.strict;
+  };
+  std::string line;
+  hooks.deliver = [&](int unknown, std::string_view shown) {
+    line = FormatResultLine(unknown, shown);
+    line += '\n';
+    emit(line);
+  };
+  SystemAnswer system = AnswerSystem(n, DecimalSeparator(), LineRows(lines, n), hooks);
 
-    Extended product = 1.0L;
-    std::string line;
-    const SolveOutcome outcome =
-        SolveSystem(n, arrays.matrix.get(), arrays.vector.get(), product, [&](int unknown, Extended value) {
-          line = FormatResultLine(unknown, value) + "\n";
-          emit(line);
-        });
-    if (outcome == SolveOutcome::Singular)
-      return {kSingular, kSingularMessage};
-  } catch (const EOverflow& e) {
-    return {kOverflow, WithFullStop(e.Message())};
+  using Outcome = ProgramAnswer::Outcome;
+  switch (system.answer.outcome) {
+    case Outcome::kNoMemory:
+      return {kNoMemory, kNoMemoryMessage, {}};
+    case Outcome::kBeyondDouble:
+      return {kOverflow, WithFullStop(EOverflow().Message()), {}};
+    case Outcome::kNotSolved: {
+      const size_t count = system.notNumbers;
+      return {kBadFile, count == 1 ? std::string("1 line is not a number")
+                                   : std::to_string(count) + " lines are not numbers", {}};
+    }
+    case Outcome::kSingular:
+      return {kSingular, kSingularMessage, std::move(system)};
+    case Outcome::kOverflow:
+      return {kOverflow, WithFullStop(EOverflow().Message()), std::move(system)};
+    case Outcome::kSolved:
+      break;
   }
-  return {kSolved, {}};
+  return {kSolved, {}, std::move(system)};
 } catch (const std::bad_alloc&) {
   // The line table or the solver's scratch did not fit, as the arrays may not.
-  return {kNoMemory, kNoMemoryMessage};
+  return {kNoMemory, kNoMemoryMessage, {}};
 }

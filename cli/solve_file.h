@@ -4,15 +4,22 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "solver/system_answer.h"
 
 enum SolveExit { kSolved = 0, kSingular = 1, kBadFile = 2, kOverflow = 3, kNoMemory = 4, kUsageError = 64 };
 
 struct SolveReport {
   int status;
   std::string message;  // for standard error; empty when solved
+  // The system as read and the program's answer to it, when the file gave a
+  // system that was solved (solved, singular, or an overflow in the solve):
+  // what the exact answer and the accuracy report are about.
+  std::optional<SystemAnswer> system;
 };
 
 // The lines of a data file that are not numbers and so count as 0.
@@ -30,6 +37,8 @@ struct SolveOptions {
   // A line that is not a number refuses the file (kBadFile) instead of
   // counting as 0.
   bool strict = false;
+  // Keep the texts as read in the report's `system`, for the exact answer.
+  bool keepTexts = false;
   // Told once, after every line has been read and before anything is solved,
   // when some lines are not numbers.
   std::function<void(const NotNumbers&)> notNumbers;
@@ -38,8 +47,9 @@ struct SolveOptions {
 // Reads the bytes as the program's load command reads a data file (line ends,
 // byte 0, n from the line count, lines that are no number count as 0, a number
 // beyond the double range is an overflow) and solves the system as its Compute
-// command does. Each unknown's line ("x[k] = value\n", last unknown first) goes
-// to `emit` as soon as it is known, so the lines before an overflow are out.
+// command does (solver/system_answer.h). Each unknown's line
+// ("x[k] = value\n", last unknown first) goes to `emit` as soon as it is
+// known, so the lines before an overflow are out.
 //
 //   "2\n1\n5\n1\n-1\n1\n"          -> x[2] = 1, x[1] = 2; kSolved
 //   "2\n1\n5\n1\n-1\n1\n\n"        -> kBadFile, "Nieprawidłowa ilość danych w pliku"

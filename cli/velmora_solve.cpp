@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-#include "exact/report_text.h"
+#include "exact/exact_report.h"
 #include "solve_file.h"
 #include "solver/alloc_array.h"
 #include "solver/data_file.h"
@@ -176,29 +176,19 @@ void ReportNotNumbers(const std::string& source, const NotNumbers& lines, bool s
 }
 
 // --exact and --check: the reports on the system the file holds, after the
-// usual lines, whatever the usual solve made of it. A file that gave no
-// system (unreadable, a wrong line count, refused by --strict, a number beyond
-// the double range) gets none.
-void PrintExactReports(std::string_view bytes, const Options& options, int status) {
-  if (!options.exact && !options.check) return;
-  if (status != kSolved && status != kSingular && status != kOverflow) return;
-  const std::vector<std::string_view> lines = SplitDataLines(bytes);
-  const int n = UnknownsForLineCount(lines.size());
-  if (n == 0) return;
-  std::optional<SystemTexts> texts;
-  try {
-    texts.emplace(SystemTexts::FromLines(lines, n));
-  } catch (const EOverflow&) {
-    return;
-  }
-  const ExactReportTexts report =
-      BuildExactReport(*texts, options.check ? SolveAsTheProgramDoes(*texts) : ProgramAnswer{});
+// usual lines, whatever the usual solve made of it; the accuracy report
+// judges the very answer printed above it. A file that gave no system
+// (unreadable, a wrong line count, refused by --strict, a number beyond the
+// double range) gets none.
+void PrintExactReports(const SolveReport& report, const Options& options) {
+  if ((!options.exact && !options.check) || !report.system) return;
+  const ExactReportTexts texts = BuildExactReport(report.system->texts, report.system->answer);
   auto print = [](const std::string& text) {
     std::fputc('\n', stdout);
     std::fwrite(text.data(), 1, text.size(), stdout);
   };
-  if (options.exact) print(report.exact);
-  if (options.check) print(report.accuracy);
+  if (options.exact) print(texts.exact);
+  if (options.check) print(texts.accuracy);
 }
 
 int Fail(int status, const std::string& message) {
@@ -230,6 +220,7 @@ int main(int argc, char** argv) {
     }
     SolveOptions solveOptions;
     solveOptions.strict = options.strict;
+    solveOptions.keepTexts = options.exact || options.check;
     bool reported = false;
     solveOptions.notNumbers = [&](const NotNumbers& lines) {
       ReportNotNumbers(source, lines, options.strict);
@@ -237,8 +228,8 @@ int main(int argc, char** argv) {
     };
     const SolveReport report = SolveDataFile(
         bytes, [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stdout); }, solveOptions);
-    PrintExactReports(bytes, options, report.status);
     std::string().swap(bytes);  // nothing below needs the file's bytes
+    PrintExactReports(report, options);
     if (std::fflush(stdout) != 0) return Fail(kBadFile, "Stream write error.");
     if (report.status == kSolved) return kSolved;
     // After the report, the only refusal left is --strict's: it names the

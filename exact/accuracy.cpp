@@ -9,32 +9,6 @@
 #include "exact/exact_format.h"
 #include "solver/errors.h"
 #include "solver/number_text.h"
-#include "solver/solve_system.h"
-
-void ProgramAnswer::Deliver(Extended value) {
-  values.push_back(value);
-  shown.push_back(FormatNumber(value));
-}
-
-ProgramAnswer SolveAsTheProgramDoes(const SystemTexts& texts) {
-  ProgramAnswer answer;
-  const int n = texts.Unknowns();
-  const SystemArrays arrays = AllocSystemArrays(n);
-  if (!arrays) throw std::bad_alloc();
-  Extended** a = arrays.matrix.get();
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c <= n; ++c) a[r][c] = ParseNumber(texts.Text(r, c));
-  Extended product = 1.0L;
-  try {
-    const SolveOutcome outcome =
-        SolveSystem(n, a, arrays.vector.get(), product, [&](int, Extended value) { answer.Deliver(value); });
-    answer.outcome =
-        outcome == SolveOutcome::Solved ? ProgramAnswer::Outcome::Solved : ProgramAnswer::Outcome::Singular;
-  } catch (const EOverflow&) {
-    answer.outcome = ProgramAnswer::Outcome::Overflow;
-  }
-  return answer;
-}
 
 void ExtendedToRational(fmpq_t result, Extended value) {
   // value = m x 2^(e - 64) with m a 64-bit integer: frexpl and ldexpl are exact.
@@ -113,7 +87,7 @@ AccuracyReport CheckAccuracy(const ExactSystem& system, const ExactSolution& sol
     }
     report.unknowns.push_back(std::move(check));
   }
-  if (answer.values.size() != static_cast<size_t>(n) || answer.outcome != ProgramAnswer::Outcome::Solved)
+  if (answer.values.size() != static_cast<size_t>(n) || answer.outcome != ProgramAnswer::Outcome::kSolved)
     return report;
 
   // Step 2: the residual. The program's x_j = m_j 2^(e_j) all become integers

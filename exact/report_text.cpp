@@ -303,12 +303,12 @@ std::string AccuracyText(const AccuracyReport& r) {
   using Outcome = ProgramAnswer::Outcome;
   std::string text = Heading("Dokładność wyniku programu");
   const bool unique = r.exactKind == Solvability::Unique;
-  if (r.outcome == Outcome::Singular) {
+  if (r.outcome == Outcome::kSingular) {
     return text + (unique ? "Program nie podał wyniku, bo po eliminacji na przekątnej stanęło zero, choć układ ma\n"
                             "dokładnie jedno rozwiązanie: to zero powstało z błędów zaokrągleń.\n"
                           : "Program słusznie nie podał wyniku: układ nie ma jednego rozwiązania.\n");
   }
-  if (r.outcome == Outcome::Overflow)
+  if (r.outcome == Outcome::kOverflow)
     text += "Program przerwał obliczenie: przekroczenie zakresu liczb (Floating point overflow).\nPodał " +
             FormatInteger(static_cast<int32_t>(r.unknowns.size())) + " z " + FormatInteger(r.n) + " niewiadomych.\n";
   if (!r.unknowns.empty()) {
@@ -340,12 +340,12 @@ std::string AccuracyText(const AccuracyReport& r) {
                                            FormatInteger(r.residualEquation) + ").\n";
   }
   if (!unique) {
-    if (r.outcome == Outcome::Solved)
+    if (r.outcome == Outcome::kSolved)
       text += "Układ nie ma jednego rozwiązania, a program podał wynik tylko dlatego, że błędy zaokrągleń\n"
               "ukryły osobliwość: tego wyniku nie da się porównać z wartością dokładną.\n";
     return text;
   }
-  if (r.outcome == Outcome::Solved) text += DigitsSentence(r) + "\n";
+  if (r.outcome == Outcome::kSolved) text += DigitsSentence(r) + "\n";
   return text;
 }
 

@@ -13,6 +13,8 @@
 #include "grid_history.h"
 #include "solver/data_file.h"
 #include "solver/messages.h"
+#include "solver/number_text.h"
+#include "solver/system_texts.h"
 #include "string_grid.h"
 #include "tform1.h"
 
@@ -53,14 +55,11 @@ void TForm1::LoadDataFile(QObject* Sender, const QString& path) {
     ShowMessage(QString::fromUtf8(kWrongLineCountMessage), QStringLiteral("Informacja"), Icon::Warning);
     return;
   }
-  const std::vector<std::string_view> lines = SplitDataLines(bytes);
-
-  // Every line is tested before anything changes, so a number beyond the
-  // double range (IsNumber throws) leaves n, the scroll bar and the grid as
-  // they were instead of half-loaded.
-  std::vector<bool> isNumber(lines.size());
-  for (size_t k = 0; k < lines.size(); ++k)
-    isNumber[k] = IsNumber(QByteArray::fromRawData(lines[k].data(), static_cast<qsizetype>(lines[k].size())));
+  // Every line is taken by the rule before anything changes, so a number
+  // beyond the double range (EOverflow) leaves n, the scroll bar and the grid
+  // as they were instead of half-loaded.
+  const SystemTexts texts = SystemTexts::FromLines(SplitDataLines(bytes), n, DecimalSeparator());
+  std::string().swap(bytes);
 
   // A different position resizes the grid through the change event; the
   // sizing then runs once more directly, whatever the position was.
@@ -69,11 +68,10 @@ void TForm1::LoadDataFile(QObject* Sender, const QString& path) {
   ScrollBar1Change(Sender);
 
   GridUpdate update(StringGrid1);
-  size_t k = 0;
   for (int r = 1; r <= n; ++r) {
-    for (int c = 1; c <= n + 1; ++c, ++k) {
-      StringGrid1->SetCell(c, r, isNumber[k] ? QByteArray(lines[k].data(), static_cast<qsizetype>(lines[k].size()))
-                                             : QByteArray("0"));
+    for (int c = 1; c <= n + 1; ++c) {
+      const std::string_view text = texts.Text(r - 1, c - 1);
+      StringGrid1->SetCell(c, r, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
     }
   }
 }

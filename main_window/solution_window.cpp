@@ -92,13 +92,13 @@ void SolutionWindow::BuildControls() {
   connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
-void SolutionWindow::ShowSystem(std::shared_ptr<const ComputedSystem> system) {
+void SolutionWindow::ShowSystem(std::shared_ptr<const SystemAnswer> system) {
   if (system == system_ && !cancelled_) return;
   system_ = std::move(system);
   const SystemTexts& texts = system_->texts;
   const int n = texts.Unknowns();
   head_ = SystemText(texts) + "\n";
-  head_ += n <= kMaxRecordedUnknowns ? StepsText(RecordSolveSteps(n, system_->values)) : StepsNotShownText(n);
+  head_ += n <= kMaxRecordedUnknowns ? StepsText(RecordSolveSteps(n, system_->matrix)) : StepsNotShownText(n);
   Report->clear();  // a new system is read from its top
   StartExactPart();
 }

@@ -17,10 +17,10 @@
 // the window never waits for it. Showing the window again for a system whose
 // work was cancelled starts it again.
 //
-// The text shows long integers shortened (exact/report_text.h); "Kopiuj" puts
+// The text shows long integers shortened (exact/exact_report.h); "Kopiuj" puts
 // the whole text, every digit, on the clipboard. Escape closes the window.
 //
-// ShowSystem(system) takes what Compute kept (see ComputedSystem) and lays it
+// ShowSystem(system) takes what Compute kept (solver/system_answer.h) and lays it
 // out unless it already shows that very system. Nothing else reaches the
 // window: a later edit of the grid changes nothing until the next Compute.
 //
@@ -36,26 +36,13 @@
 #include <memory>
 #include <vector>
 
-#include "exact/accuracy.h"
-#include "exact/report_text.h"
-#include "exact/system_texts.h"
-#include "solver/extended.h"
+#include "exact/exact_report.h"
+#include "solver/system_answer.h"
 
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-
-// What one Compute read and what it gave: the cell texts after its rewrite of
-// non-numbers to "0", with the separator of that moment; the matrix as read
-// (only for systems whose steps are shown); and the program's answer. Compute
-// fills it while it runs and it stays unchanged afterwards.
-struct ComputedSystem {
-  ComputedSystem(int n, char separator) : texts(n, separator) {}
-  SystemTexts texts;
-  std::vector<Extended> values;  // n rows of n + 1, for n <= kMaxRecordedUnknowns
-  ProgramAnswer answer;
-};
 
 class SolutionWindow : public QWidget {
   Q_OBJECT
@@ -63,7 +50,7 @@ class SolutionWindow : public QWidget {
   explicit SolutionWindow(QWidget* parent);
   ~SolutionWindow() override;
 
-  void ShowSystem(std::shared_ptr<const ComputedSystem> system);
+  void ShowSystem(std::shared_ptr<const SystemAnswer> system);
 
   QPlainTextEdit* Report;
   QPushButton* CopyButton;
@@ -84,7 +71,7 @@ class SolutionWindow : public QWidget {
   void CopyClick();
   void ShowText();
 
-  std::shared_ptr<const ComputedSystem> system_;
+  std::shared_ptr<const SystemAnswer> system_;
   // The texts shown: the system and steps, then the exact part (shortened and
   // whole) and the accuracy part.
   std::string head_;

@@ -7,10 +7,7 @@
 #include "solver/solve_steps.h"
 #include "tform1.h"
 
-void TForm1::KeepComputedSystem(std::shared_ptr<ComputedSystem> computed, Extended** a) {
-  const int n = computed->texts.Unknowns();
-  if (n <= kMaxRecordedUnknowns)
-    for (int r = 0; r < n; ++r) computed->values.insert(computed->values.end(), a[r], a[r] + n + 1);
+void TForm1::KeepComputedSystem(std::shared_ptr<const SystemAnswer> computed) {
   LastComputed = std::move(computed);
   Krokpokroku1->setEnabled(true);
   // An open window follows once the command is over and its answer complete.

@@ -26,7 +26,7 @@ class QToolButton;
 class GridHistory;
 class SolutionWindow;
 class TStringGrid;
-struct ComputedSystem;
+struct SystemAnswer;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -139,11 +139,10 @@ class TForm1 : public QWidget {
 
   std::unique_ptr<GridHistory> history_;
 
-  // What the last Compute read and gave, for the step-by-step window; Compute
-  // hands it over once every cell is read (`a` the matrix as read), and an
-  // open window follows it.
-  void KeepComputedSystem(std::shared_ptr<ComputedSystem> computed, Extended** a);
-  std::shared_ptr<ComputedSystem> LastComputed;
+  // What the last Compute read and gave, for the step-by-step window; an open
+  // window follows it.
+  void KeepComputedSystem(std::shared_ptr<const SystemAnswer> computed);
+  std::shared_ptr<const SystemAnswer> LastComputed;
   SolutionWindow* StepWindow = nullptr;
 
   Extended DiagonalProduct = 1.0L;

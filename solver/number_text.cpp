@@ -218,7 +218,7 @@ enum class Read : uint8_t { kNone, kShort, kLong };
 // register, not through memory: an 80-bit store and reload costs about as
 // much as the conversion itself.
 template <Need kNeed = Need::kValue>
-Extended Parse(const char* p, const char* const end, Read& read) {
+Extended Parse(const char* p, const char* const end, char separator, Read& read) {
   read = Read::kNone;
   // Step 1: the grammar, in one pass that also gathers the mantissa's digits
   // into an integer (it wraps past 19 digits, and is then not used). The
@@ -236,7 +236,7 @@ Extended Parse(const char* p, const char* const end, Read& read) {
   p += negative | at('+');
   uint64_t digits = 0;
   Mantissa m{gather(digits), {}};
-  const bool hasSeparator = at(g_separator);
+  const bool hasSeparator = at(separator);
   p += hasSeparator;
   m.fracDigits = gather(digits);
   if (m.intDigits.empty() && !hasSeparator) return 0.0L;
@@ -272,8 +272,8 @@ Extended Parse(const char* p, const char* const end, Read& read) {
 // computation starts from clear flags, as if no text had been read. The short
 // way raises none; the long way clears what glibc's conversion raised.
 template <Need kNeed = Need::kValue>
-Extended Parse(std::string_view text, Read& read) {
-  return Parse<kNeed>(text.data(), text.data() + text.size(), read);
+Extended Parse(std::string_view text, Read& read, char separator = g_separator) {
+  return Parse<kNeed>(text.data(), text.data() + text.size(), separator, read);
 }
 
 }  // namespace
@@ -338,9 +338,11 @@ Extended ParseNumber(std::string_view text) {
   return value;
 }
 
-bool TakeNumber(std::string_view text, Extended& value) {
+bool TakeNumber(std::string_view text, Extended& value) { return TakeNumber(text, value, g_separator); }
+
+bool TakeNumber(std::string_view text, Extended& value, char separator) {
   Read read;
-  value = Parse(text, read);
+  value = Parse(text, read, separator);
   if (read == Read::kNone) {
     value = 0.0L;
     return false;
@@ -351,15 +353,19 @@ bool TakeNumber(std::string_view text, Extended& value) {
   return true;
 }
 
-bool IsNumber(std::string_view text) {
+bool IsNumber(std::string_view text) { return IsNumber(text, g_separator); }
+
+bool IsNumber(std::string_view text, char separator) {
   Read read;
-  const Extended value = Parse<Need::kRange>(text, read);
+  const Extended value = Parse<Need::kRange>(text, read, separator);
   if (read == Read::kNone) return false;
   if (read == Read::kLong && BeyondDoubleRange(value)) throw EOverflow();
   return true;
 }
 
-std::string FormatNumber(Extended value) {
+std::string FormatNumber(Extended value) { return FormatNumber(value, g_separator); }
+
+std::string FormatNumber(Extended value, char separator) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   // Zero and subnormal values print as a plain 0, whatever their sign.
@@ -394,7 +400,7 @@ std::string FormatNumber(Extended value) {
   if (decimalExp > 15 || decimalExp < -3) {
     out += digits[0];
     if (count > 1) {
-      out += g_separator;
+      out += separator;
       out.append(digits + 1, static_cast<size_t>(count - 1));
     }
     out += 'E';
@@ -402,12 +408,12 @@ std::string FormatNumber(Extended value) {
   } else if (decimalExp >= 1) {
     for (int k = 0; k < decimalExp; ++k) out += k < count ? digits[k] : '0';
     if (count > decimalExp) {
-      out += g_separator;
+      out += separator;
       out.append(digits + decimalExp, static_cast<size_t>(count - decimalExp));
     }
   } else {
     out += '0';
-    out += g_separator;
+    out += separator;
     out.append(static_cast<size_t>(-decimalExp), '0');
     out.append(digits, static_cast<size_t>(count));
   }
@@ -417,5 +423,11 @@ std::string FormatNumber(Extended value) {
 std::string FormatInteger(int32_t value) { return std::to_string(value); }
 
 std::string FormatResultLine(int32_t unknown, Extended value) {
-  return "x[" + FormatInteger(unknown) + "] = " + FormatNumber(value);
+  return FormatResultLine(unknown, FormatNumber(value));
+}
+
+std::string FormatResultLine(int32_t unknown, std::string_view shown) {
+  std::string line = "x[" + FormatInteger(unknown) + "] = ";
+  line += shown;
+  return line;
 }

@@ -16,11 +16,12 @@
 #include "exact/exact_format.h"
 #include "exact/exact_solve.h"
 #include "exact/report_text.h"
-#include "exact/system_texts.h"
 #include "solver/errors.h"
 #include "solver/float_env.h"
 #include "solver/number_text.h"
 #include "solver/solve_steps.h"
+#include "solver/system_answer.h"
+#include "solver/system_texts.h"
 
 namespace {
 
@@ -36,6 +37,11 @@ SystemTexts Texts(const Rows& rows, char separator = '.') {
 }
 
 std::string Fraction(const fmpq* q) { return FractionText(q); }
+
+// The program's answer to the texts, as Compute gives it.
+ProgramAnswer AnswerOf(const SystemTexts& texts) {
+  return AnswerSystem(texts.Unknowns(), texts.Separator(), TextRows(texts)).answer;
+}
 
 class Environment : public testing::Environment {
   void SetUp() override { UseExtendedPrecision(); }
@@ -58,12 +64,12 @@ TEST(SystemTexts, MissingCellsAndNonNumbersAreZero) {
   EXPECT_EQ(t.Text(0, 2), "0");
   EXPECT_EQ(t.Text(1, 2), "1");
 
-  const SystemTexts lines = SystemTexts::FromLines({"abc", "2", "", "1", "1,5", "7"}, 2);
+  const SystemTexts lines = SystemTexts::FromLines({"abc", "2", "", "1", "1,5", "7"}, 2, '.');
   EXPECT_EQ(lines.Text(0, 0), "0");
   EXPECT_EQ(lines.Text(0, 2), "0");
   EXPECT_EQ(lines.Text(1, 1), "0");  // "1,5" is no number with "." as separator
   EXPECT_EQ(lines.Text(1, 2), "7");
-  EXPECT_THROW(SystemTexts::FromLines({"1e309", "2", "3", "4", "5", "6"}, 2), EOverflow);
+  EXPECT_THROW(SystemTexts::FromLines({"1e309", "2", "3", "4", "5", "6"}, 2, '.'), EOverflow);
 }
 
 // --- ReadDecimal ------------------------------------------------------------
@@ -339,7 +345,7 @@ struct Checked {
 
 Checked Check(const Rows& rows) {
   const SystemTexts texts = Texts(rows);
-  Checked c{SolveAsTheProgramDoes(texts), {}};
+  Checked c{AnswerOf(texts), {}};
   const ExactSystem system(texts);
   c.report = CheckAccuracy(system, SolveExactly(system), c.answer, '.');
   return c;
@@ -356,7 +362,7 @@ TEST(CheckAccuracy, AboutExampleHasEveryDigitRight) {
 
 TEST(CheckAccuracy, Hilbert8HasFewDigitsRightAndSaysSo) {
   const Checked c = Check(Hilbert8());
-  ASSERT_EQ(c.answer.outcome, ProgramAnswer::Outcome::Solved);
+  ASSERT_EQ(c.answer.outcome, ProgramAnswer::Outcome::kSolved);
   ASSERT_EQ(c.report.unknowns.size(), 8u);
   int fewest = 15;
   for (const UnknownCheck& u : c.report.unknowns) {
@@ -385,12 +391,14 @@ TEST(CheckAccuracy, Hilbert8HasFewDigitsRightAndSaysSo) {
 TEST(CheckAccuracy, ProgramWithoutAnAnswer) {
   // Singular for both: nothing delivered, nothing to compare.
   const Checked singular = Check({{"1", "2", "3"}, {"2", "4", "6"}});
-  EXPECT_EQ(singular.answer.outcome, ProgramAnswer::Outcome::Singular);
+  EXPECT_EQ(singular.answer.outcome, ProgramAnswer::Outcome::kSingular);
   EXPECT_TRUE(singular.report.unknowns.empty());
   EXPECT_NE(AccuracyText(singular.report).find("słusznie nie podał wyniku"), std::string::npos);
-  // The first unknown is delivered, the second overflows: one unknown checked.
-  const Checked overflow = Check({{"1e-4000", "1", "1e4000"}, {"0", "1", "1"}});
-  EXPECT_EQ(overflow.answer.outcome, ProgramAnswer::Outcome::Overflow);
+  // The first unknown is delivered (1e308 / 1e-2400), the second overflows in
+  // the back substitution (1e308 x 1e2708 / 1e-2400): one unknown checked.
+  // Every text lies within the double range, as Compute would take it.
+  const Checked overflow = Check({{"1e-2400", "1e308", "0"}, {"0", "1e-2400", "1e308"}});
+  EXPECT_EQ(overflow.answer.outcome, ProgramAnswer::Outcome::kOverflow);
   ASSERT_EQ(overflow.report.unknowns.size(), 1u);
   EXPECT_EQ(overflow.report.unknowns[0].unknown, 2);
   EXPECT_EQ(overflow.report.unknowns[0].correctDigits, 15);
@@ -402,7 +410,7 @@ TEST(CheckAccuracy, ProgramWithoutAnAnswer) {
 
 TEST(ReportText, AboutExample) {
   const SystemTexts texts = Texts(kAboutExample);
-  const ExactReportTexts r = BuildExactReport(texts, SolveAsTheProgramDoes(texts));
+  const ExactReportTexts r = BuildExactReport(texts, AnswerOf(texts));
   EXPECT_EQ(r.exact,
             "Rozwiązanie dokładne\n"
             "====================\n"

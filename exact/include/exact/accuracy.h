@@ -2,15 +2,9 @@
 // delivered against the exact one, and the residual of the program's answer,
 // both computed exactly.
 //
-// ProgramAnswer: what the program's own solve gave, as Compute and
-// velmora-solve show it: the outcome, the unknowns delivered (unknown n
-// first) and the text of each as the result list shows it (FormatNumber).
-//
-// SolveAsTheProgramDoes(texts)
-//   The texts through ParseNumber and SolveSystem, exactly as Compute does.
-//   Reads and formats with the process-wide separator, so it belongs to the
-//   thread that owns it (the command line's one thread, say). Fails with
-//   std::bad_alloc only: an overflow is the outcome Overflow.
+// The program's answer (solver/system_answer.h) is what Compute and
+// velmora-solve showed: the outcome, the unknowns delivered (unknown n first)
+// and the text of each as the result list shows it.
 //
 // CorrectDigits(shown, exact)
 //   The number of significant digits of `shown` that are right: the largest k
@@ -34,22 +28,10 @@
 #include <vector>
 
 #include "exact/exact_solve.h"
-#include "exact/system_texts.h"
 #include "solver/extended.h"
+#include "solver/system_answer.h"
 
 inline constexpr int kResultDigits = 15;
-
-struct ProgramAnswer {
-  enum class Outcome { Solved, Singular, Overflow };
-  Outcome outcome = Outcome::Overflow;  // until the solve says otherwise
-  std::vector<Extended> values;         // unknown n first
-  std::vector<std::string> shown;       // FormatNumber of each value
-
-  // Takes the next delivered unknown, with its text.
-  void Deliver(Extended value);
-};
-
-ProgramAnswer SolveAsTheProgramDoes(const SystemTexts& texts);
 
 int CorrectDigits(const fmpq_t shown, const fmpq_t exact);
 
@@ -67,7 +49,7 @@ struct UnknownCheck {
 
 struct AccuracyReport {
   int n = 0;
-  ProgramAnswer::Outcome outcome = ProgramAnswer::Outcome::Overflow;
+  ProgramAnswer::Outcome outcome = ProgramAnswer::Outcome::kNotSolved;
   Solvability exactKind = Solvability::Unique;
   std::vector<UnknownCheck> unknowns;  // as delivered, unknown n first
   int fewestDigits = -1;               // over unknowns with a count; -1 for none

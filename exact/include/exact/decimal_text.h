@@ -12,7 +12,7 @@
 //       text outside the grammar. Unlike ParseNumber it has no range: "1e4933"
 //       reads as 10^4933. Whether a cell counts as a number at all is the
 //       core's IsNumber's decision (it rejects "1e4933"), made before the text
-//       gets here (see exact/system_texts.h).
+//       gets here (see solver/system_texts.h).
 // Fails: never (std::bad_alloc aside).
 //
 // Example: ReadDecimal(" -12.50e-3 ", '.') -> negative, digits "125",

@@ -4,7 +4,7 @@
 // results.
 //
 // ExactSystem(texts, control)
-//   In:    the cell texts (exact/system_texts.h), each one a number.
+//   In:    the cell texts (solver/system_texts.h), each one a number.
 //   Out:   the augmented matrix as integers, n rows of n + 1: row r is
 //          equation r + 1 multiplied by 10^Scale(r), the smallest power of ten
 //          that clears its decimal fractions. Scaling a row changes neither
@@ -36,16 +36,9 @@
 #include <functional>
 #include <vector>
 
+#include "exact/exact_report.h"
 #include "exact/flint_handles.h"
-#include "exact/system_texts.h"
-
-// How a caller follows and stops the work. Both may be left empty.
-struct ExactControl {
-  enum class Stage { Reading, Solving, Checking };
-  std::function<void(Stage)> stage;     // called as each stage begins
-  std::function<bool()> cancelled;      // asked between stages
-  void Enter(Stage s) const;            // EAbort when cancelled, else reports s
-};
+#include "solver/system_texts.h"
 
 class ExactSystem {
  public:

@@ -12,7 +12,9 @@
 // negated for "-" ("-0" is negative zero). Values below the normal range
 // become subnormal or zero; values beyond the extended range fail.
 //
-// The decimal separator is one process-wide byte, "." unless set otherwise.
+// The decimal separator is one process-wide byte, "." unless set otherwise,
+// read and set on the interface thread. The functions that take a separator
+// use the one given and read no process-wide state: any thread may call them.
 //
 // ParseNumber, and TryParseNumber, TakeNumber and IsNumber with it, depend on
 // the x87 control word: the short path is one x87 multiplication or division
@@ -55,18 +57,23 @@ bool TryParseNumberExact(std::string_view text, Extended& value);
 // Whether the text is a number. Fails with EOverflow for a number whose
 // rounding to a double would exceed the largest finite double ("1e309").
 bool IsNumber(std::string_view text);
+bool IsNumber(std::string_view text, char separator);
 
 // IsNumber and ParseNumber in one pass, for code that reads many cells: true
 // with the value for a number, false with 0 for a text that is none; fails with
 // EOverflow as IsNumber does.
 bool TakeNumber(std::string_view text, Extended& value);
+bool TakeNumber(std::string_view text, Extended& value, char separator);
 
 // Extended real to text: 15 significant digits in the general format.
 // 1/3 -> "0.333333333333333", 1e15 -> "1E15", 1e-5 -> "1E-5", -0 -> "0".
 std::string FormatNumber(Extended value);
+std::string FormatNumber(Extended value, char separator);
 
 // Integer to plain decimal text: no grouping, no leading zeros.
 std::string FormatInteger(int32_t value);
 
 // The result line of one unknown: "x[3] = 11.25".
 std::string FormatResultLine(int32_t unknown, Extended value);
+// The same with the value's text already made by FormatNumber.
+std::string FormatResultLine(int32_t unknown, std::string_view shown);

@@ -1,0 +1,64 @@
+// The front door of the exact answer: what the window and velmora-solve call.
+// It names no FLINT type; FLINT stays inside exact/.
+//
+// SystemText(texts)        the cell texts as a table, one row per equation
+//                          (for up to kMaxRecordedUnknowns unknowns; beyond
+//                          that one line saying how large the system is)
+// StepsText(record)        every pivot choice (the candidates' magnitudes),
+//                          exchange, row operation with the row after it,
+//                          skipped row, overflow, and the back substitution,
+//                          the values written as the result list writes them
+//                          (FormatNumber: the process-wide separator, so the
+//                          interface thread calls it)
+// StepsNotShownText(n)     the steps part for a larger system
+//
+// BuildExactReport(texts, answer, control)
+//   The exact answer and the accuracy report for a system and the answer the
+//   program gave for it (solver/system_answer.h): reads the texts exactly,
+//   solves in rational arithmetic, checks the answer and lays out the texts
+//   with the texts' own separator (no process-wide state, so any thread may
+//   call it). FLINT objects live and die inside it, and FLINT's caches of the
+//   calling thread are released before it returns or throws.
+//   Out:  `exact`, the exact answer (fractions, or the verdict with the ranks
+//         and the general solution); `exactShortened`, the same with long
+//         integers cut to their ends; `accuracy`, each unknown's correct
+//         digits and the residual of the program's answer.
+//   Fails: EAbort when control says cancel (between stages); std::bad_alloc.
+//
+// Each text begins with its heading, underlined; lines end in "\n".
+//
+// Example (the About window's system, x = -25/4, y = -55/8, z = 45/4):
+//   Rozwiązanie dokładne
+//   ====================
+//   Układ ma dokładnie jedno rozwiązanie (rząd macierzy: 3).
+//   x[3] = 45/4 = 11.25
+//   x[2] = -55/8 = -6.875
+//   x[1] = -25/4 = -6.25
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "solver/solve_steps.h"
+#include "solver/system_answer.h"
+#include "solver/system_texts.h"
+
+std::string SystemText(const SystemTexts& texts);
+std::string StepsText(const SolveRecord& record);
+std::string StepsNotShownText(int n);
+
+// How a caller follows and stops the work. Both may be left empty.
+struct ExactControl {
+  enum class Stage { Reading, Solving, Checking };
+  std::function<void(Stage)> stage;     // called as each stage begins
+  std::function<bool()> cancelled;      // asked between stages
+  void Enter(Stage s) const;            // EAbort when cancelled, else reports s
+};
+
+struct ExactReportTexts {
+  std::string exact;           // whole
+  std::string exactShortened;  // long integers cut to their ends
+  std::string accuracy;
+};
+ExactReportTexts BuildExactReport(const SystemTexts& texts, const ProgramAnswer& answer,
+                                  const ExactControl& control = {});

@@ -1,0 +1,111 @@
+// AnswerSystem, the one way from cell texts to the program's answer: the rule
+// for every cell, the order in which the caller hears of the cells and of the
+// unknowns, and each way the work can end.
+#include "solver/system_answer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "solver/float_env.h"
+#include "solver/number_text.h"
+
+namespace {
+
+class Environment : public testing::Environment {
+  void SetUp() override { UseExtendedPrecision(); }
+};
+const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new Environment);
+
+std::vector<std::string_view> Views(const std::vector<std::string>& lines) {
+  return {lines.begin(), lines.end()};
+}
+
+// Everything the caller hears, in order.
+struct Heard {
+  std::vector<std::string> events;
+  AnswerHooks Hooks(bool goOn = true) {
+    AnswerHooks hooks;
+    hooks.read = [this, goOn](const SystemAnswer& read) {
+      events.push_back("read " + std::to_string(read.notNumbers));
+      return goOn;
+    };
+    hooks.deliver = [this](int unknown, std::string_view shown) {
+      events.push_back(FormatResultLine(unknown, shown));
+    };
+    return hooks;
+  }
+};
+
+using Events = std::vector<std::string>;
+
+// Every cell by the rule: a number as written, anything else "0" and 0; the
+// caller hears of the cells first, then of each unknown as it comes.
+TEST(AnswerSystem, EveryCellByTheRuleThenTheUnknownsInTurn) {
+  const std::vector<std::string> lines = {"2", "1", " 5 ", "1", "x", ""};
+  const auto views = Views(lines);
+  Heard heard;
+  const SystemAnswer a = AnswerSystem(2, '.', LineRows(views, 2), heard.Hooks());
+  EXPECT_EQ(heard.events, (Events{"read 2", "x[2] = 5", "x[1] = 0"}));  // (2, 1 | 5), (1, 0 | 0)
+  EXPECT_EQ(a.answer.outcome, ProgramAnswer::Outcome::kSolved);
+  EXPECT_EQ(a.answer.shown, (std::vector<std::string>{"5", "0"}));
+  EXPECT_EQ(a.cells, (std::vector<CellKind>{CellKind::kNumber, CellKind::kNumber, CellKind::kNumber,
+                                            CellKind::kNumber, CellKind::kNotNumber, CellKind::kNotNumber}));
+  EXPECT_EQ(a.texts.Text(0, 2), " 5 ");  // as written
+  EXPECT_EQ(a.texts.Text(1, 1), "0");
+  EXPECT_EQ(a.matrix, (std::vector<Extended>{2, 1, 5, 1, 0, 0}));
+  EXPECT_EQ(a.product, -2.0L);  // 2 x ((0 / 1) x 2 - 1)
+}
+
+// The separator given is the one read and written, whatever the process-wide
+// one is.
+TEST(AnswerSystem, ReadsAndWritesWithTheSeparatorGiven) {
+  SetDecimalSeparator('.');
+  const std::vector<std::string> lines = {"0,5", "0", "1,25", "0", "1", "1.5"};
+  const auto views = Views(lines);
+  const SystemAnswer a = AnswerSystem(2, ',', LineRows(views, 2));
+  EXPECT_EQ(a.notNumbers, 1u);  // "1.5" is no number with ","
+  EXPECT_EQ(a.answer.shown, (std::vector<std::string>{"0", "2,5"}));
+}
+
+// Each way the work ends, and what the caller has heard by then.
+TEST(AnswerSystem, EachWayTheWorkEnds) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    bool goOn;
+    ProgramAnswer::Outcome outcome;
+    Events events;
+  } cases[] = {
+      {"Singular", {"1", "2", "3", "2", "4", "6"}, true, ProgramAnswer::Outcome::kSingular, {"read 0"}},
+      // Read in full and heard of, but never solved with.
+      {"BeyondDouble", {"1", "1e309", "3", "abc", "4", "6"}, true, ProgramAnswer::Outcome::kBeyondDouble,
+       {"read 1"}},
+      {"CallerStops", {"2", "1", "5", "1", "-1", "1"}, false, ProgramAnswer::Outcome::kNotSolved, {"read 0"}},
+      // x[2] = 1e308 / 1e-2400 is delivered; x[1] leaves the extended range.
+      {"OverflowInTheSolve", {"1e-2400", "1e308", "0", "0", "1e-2400", "1e308"}, true,
+       ProgramAnswer::Outcome::kOverflow, {"read 0", "x[2] = 1E2708"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto views = Views(c.lines);
+    Heard heard;
+    const SystemAnswer a = AnswerSystem(2, '.', LineRows(views, 2), heard.Hooks(c.goOn));
+    EXPECT_EQ(a.answer.outcome, c.outcome);
+    EXPECT_EQ(heard.events, c.events);
+    EXPECT_EQ(a.answer.shown.size(), c.events.size() - 1);
+  }
+}
+
+// A hook's error passes through (Compute ends at a cell beyond the double
+// range this way).
+TEST(AnswerSystem, AHooksErrorPassesThrough) {
+  const std::vector<std::string> lines = {"2", "1", "5", "1", "-1", "1"};
+  const auto views = Views(lines);
+  AnswerHooks hooks;
+  hooks.read = [](const SystemAnswer&) -> bool { throw std::runtime_error("stop"); };
+  EXPECT_THROW(AnswerSystem(2, '.', LineRows(views, 2), hooks), std::runtime_error);
+}
+
+}  // namespace
