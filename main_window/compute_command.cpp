@@ -6,13 +6,14 @@
 #include <optional>
 
 #include "command_support.h"
-#include "grid_history.h"
+#include "grid_model.h"
 #include "solution_window.h"
 #include "solver/errors.h"
 #include "solver/messages.h"
 #include "solver/number_text.h"
 #include "solver/system_answer.h"
 #include "string_grid.h"
+#include "system_document.h"
 #include "tform1.h"
 
 namespace {
@@ -25,26 +26,25 @@ std::string_view View(const QByteArray& text) {
 
 namespace {
 
-// The live cells of the grid, columns 1..n + 1 of rows 1..n, as the rows of a
-// system.
-class GridRows : public CellRows {
+// The live cells, columns 1..n + 1 of rows 1..n, as the rows of a system.
+class LiveRows : public CellRows {
  public:
-  GridRows(const TStringGrid& grid, int n) : grid_(grid), n_(n) {}
+  LiveRows(const CellStore& cells, int n) : cells_(cells), n_(n) {}
   void ForEachInRow(int row, const std::function<void(int col, std::string_view text)>& visit) const override {
-    grid_.ForEachCellInRow(row + 1, [&](int c, std::string_view text) {
+    cells_.ForEachInRow(row + 1, [&](int c, std::string_view text) {
       if (c >= 1 && c <= n_ + 1) visit(c - 1, text);
     });
   }
 
  private:
-  const TStringGrid& grid_;
+  const CellStore& cells_;
   int n_;
 };
 
 }  // namespace
 
 void TForm1::Button1Click(QObject*) {
-  const int n = UnknownCount;
+  const int n = UnknownCount();
   std::optional<BusyCursor> busy(std::in_place);
 
   AnswerHooks hooks;
@@ -55,14 +55,13 @@ void TForm1::Button1Click(QObject*) {
     DiagonalProduct = 1.0L;
     Memo1->clear();
     // The rewrite is a step of the history.
-    GridHistory::Step step(History(), QString::fromUtf8("Oblicz"));
-    GridUpdate update(StringGrid1);
+    SystemDocument::Change step(*Document, QString::fromUtf8("Oblicz"));
     const auto width = static_cast<size_t>(n + 1);
     for (int c = 1; c <= n + 1; ++c) {
       for (int r = 1; r <= n; ++r) {
         const CellKind kind = read.cells[static_cast<size_t>(r - 1) * width + static_cast<size_t>(c - 1)];
         if (kind == CellKind::kBeyondDouble) throw EOverflow();
-        if (kind == CellKind::kNotNumber) StringGrid1->SetCell(c, r, QByteArray(kNotNumberText.data(), 1));
+        if (kind == CellKind::kNotNumber) Document->SetText(c, r, kNotNumberText);
       }
     }
     return true;
@@ -70,7 +69,8 @@ void TForm1::Button1Click(QObject*) {
   hooks.deliver = [this](int unknown, std::string_view shown) {
     Memo1->appendPlainText(QString::fromStdString(FormatResultLine(unknown, shown)));
   };
-  auto computed = std::make_shared<const SystemAnswer>(AnswerSystem(n, DecimalSeparator(), GridRows(*StringGrid1, n), hooks));
+  auto computed = std::make_shared<const SystemAnswer>(
+      AnswerSystem(n, DecimalSeparator(), LiveRows(Document->Model()->Store(), n), hooks));
   busy.reset();
 
   using Outcome = ProgramAnswer::Outcome;
@@ -79,7 +79,7 @@ void TForm1::Button1Click(QObject*) {
     return;
   }
   DiagonalProduct = computed->product;
-  KeepComputedSystem(computed);
+  Document->KeepComputed(computed);
   if (computed->answer.outcome == Outcome::kOverflow) throw EOverflow();
   if (computed->answer.outcome == Outcome::kSingular)
     ShowMessage(QString::fromUtf8(kSingularMessage), QStringLiteral("Informacja"), Icon::Warning);

@@ -10,9 +10,9 @@
 #include <algorithm>
 
 #include "application.h"
-#include "grid_history.h"
 #include "solver/cell_block.h"
 #include "string_grid.h"
+#include "system_document.h"
 #include "tform1.h"
 
 namespace {
@@ -54,7 +54,7 @@ void TForm1::PasteItemClick(QObject* Sender) {
   const CellBlock block = SplitCellBlock(std::string_view(text.constData(), static_cast<size_t>(text.size())));
   if (block.empty()) return;
 
-  GridHistory::Step step(History(), QString::fromUtf8("Wklej"));
+  SystemDocument::Change step(*Document, QString::fromUtf8("Wklej"));
   // Step 1: with no current cell, (1, 1) becomes current, as it does for the
   // first key pressed in the grid.
   if (StringGrid1->CurrentCol() < 0) StringGrid1->SetSelectedBlock(1, 1, 1, 1);
@@ -64,14 +64,15 @@ void TForm1::PasteItemClick(QObject* Sender) {
   // Step 2: a whole system (m rows of m + 1 fields) pasted at (1, 1) sets n
   // to m first, through the scroll bar as the load command does.
   const size_t m = block.size();
-  if (col == 1 && row == 1 && m >= size_t{kMinUnknowns} && m <= size_t{kMaxUnknowns} && BlockWidth(block) == m + 1) {
+  if (col == 1 && row == 1 && m >= size_t{SystemDocument::kMinUnknowns} && m <= size_t{SystemDocument::kMaxUnknowns} &&
+      BlockWidth(block) == m + 1) {
     ScrollBar1->setValue(static_cast<int>(m));
     ScrollBar1Change(Sender);
   }
 
   // Step 3: the fields go in as they stand; whatever falls outside the live
   // area is left out.
-  StringGrid1->PasteBlock(col, row, block, UnknownCount + 1, UnknownCount);
+  Document->PasteBlock(col, row, block);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrag(event); }

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "command_support.h"
-#include "grid_history.h"
 #include "solver/data_file.h"
 #include "solver/messages.h"
 #include "solver/number_text.h"
 #include "solver/system_texts.h"
 #include "string_grid.h"
+#include "system_document.h"
 #include "tform1.h"
 
 namespace {
@@ -61,19 +61,13 @@ void TForm1::LoadDataFile(QObject* Sender, const QString& path) {
   const SystemTexts texts = SystemTexts::FromLines(SplitDataLines(bytes), n, DecimalSeparator());
   std::string().swap(bytes);
 
-  // A different position resizes the grid through the change event; the
-  // sizing then runs once more directly, whatever the position was.
-  GridHistory::Step step(History(), QString::fromUtf8("Wczytaj dane"));
+  // One step: a different position resizes the grid through the change
+  // event; the sizing then runs once more directly, whatever the position
+  // was; then the texts.
+  SystemDocument::Change step(*Document, QString::fromUtf8("Wczytaj dane"));
   ScrollBar1->setValue(n);
   ScrollBar1Change(Sender);
-
-  GridUpdate update(StringGrid1);
-  for (int r = 1; r <= n; ++r) {
-    for (int c = 1; c <= n + 1; ++c) {
-      const std::string_view text = texts.Text(r - 1, c - 1);
-      StringGrid1->SetCell(c, r, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
-    }
-  }
+  Document->WriteSystem(texts);
 }
 
 void TForm1::Zapiszdaneukadurwna1Click(QObject*) {
@@ -81,11 +75,12 @@ void TForm1::Zapiszdaneukadurwna1Click(QObject*) {
   if (!path) return;
 
   BusyCursor busy;
-  const int n = UnknownCount;
+  const int n = UnknownCount();
   QByteArray bytes;
   for (int r = 1; r <= n; ++r) {
     for (int c = 1; c <= n + 1; ++c) {
-      bytes += StringGrid1->Cell(c, r);
+      const std::string_view text = Document->Text(c, r);
+      bytes.append(text.data(), static_cast<qsizetype>(text.size()));
       bytes += "\r\n";
     }
   }

@@ -39,7 +39,11 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
   // A cell text never holds a line break: it would split the cell into several
   // lines of a data file. The editor already keeps them out.
   const QByteArray text = FirstLine(value.toString()).toUtf8();
-  SetText(index.column() + 1, index.row() + 1, std::string_view(text.constData(), static_cast<size_t>(text.size())));
+  const std::string_view view(text.constData(), static_cast<size_t>(text.size()));
+  if (editHandler_)
+    editHandler_(index.column() + 1, index.row() + 1, view);
+  else
+    SetText(index.column() + 1, index.row() + 1, view);
   return true;
 }
 

@@ -45,12 +45,17 @@ class GridModel : public QAbstractTableModel {
   // (for a clear, once for every text of the row); the history keeps these.
   using ChangeObserver = std::function<void(int col, int row, std::string_view before)>;
   void SetChangeObserver(ChangeObserver observer) { observer_ = std::move(observer); }
+  // Where the editor's text goes (setData) instead of straight into the store:
+  // the document, which makes it a step of its history.
+  using EditHandler = std::function<void(int col, int row, std::string_view text)>;
+  void SetEditHandler(EditHandler handler) { editHandler_ = std::move(handler); }
 
  private:
   void Changed(int first, int row, int last);
 
   CellStore store_;
   ChangeObserver observer_;
+  EditHandler editHandler_;
   int cols_ = 1;
   int rows_ = 1;
   int updateDepth_ = 0;

@@ -5,21 +5,26 @@
 
 #include "solution_window.h"
 #include "solver/solve_steps.h"
+#include "system_document.h"
 #include "tform1.h"
 
-void TForm1::KeepComputedSystem(std::shared_ptr<const SystemAnswer> computed) {
-  LastComputed = std::move(computed);
-  Krokpokroku1->setEnabled(true);
-  // An open window follows once the command is over and its answer complete.
+// The next Compute's system goes to an open window once the command is over
+// and its answer complete.
+void TForm1::ShowComputed() {
+  Krokpokroku1->setEnabled(Document->LastComputed() != nullptr);
   if (StepWindow && StepWindow->isVisible())
     QMetaObject::invokeMethod(
-        this, [this] { if (StepWindow->isVisible()) StepWindow->ShowSystem(LastComputed); }, Qt::QueuedConnection);
+        this,
+        [this] {
+          if (StepWindow->isVisible() && Document->LastComputed()) StepWindow->ShowSystem(Document->LastComputed());
+        },
+        Qt::QueuedConnection);
 }
 
 void TForm1::Krokpokroku1Click(QObject*) {
-  if (!LastComputed) return;
+  if (!Document->LastComputed()) return;
   if (!StepWindow) StepWindow = new SolutionWindow(this);
-  StepWindow->ShowSystem(LastComputed);
+  StepWindow->ShowSystem(Document->LastComputed());
   StepWindow->show();
   StepWindow->raise();
   StepWindow->activateWindow();

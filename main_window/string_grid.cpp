@@ -7,6 +7,7 @@
 #include <QToolTip>
 #include <QScrollBar>
 #include <algorithm>
+#include <utility>
 
 #include "grid_model.h"
 #include "grid_painting.h"
@@ -20,7 +21,8 @@ std::string_view View(const QByteArray& text) { return {text.constData(), static
 
 }  // namespace
 
-TStringGrid::TStringGrid(QWidget* parent) : QTableView(parent), model_(new GridModel(this)) {
+TStringGrid::TStringGrid(QWidget* parent, GridModel* model)
+    : QTableView(parent), model_(model ? model : new GridModel(this)) {
   setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
   setVerticalHeader(new GridHeader(Qt::Vertical, this));
   setModel(model_);
@@ -83,10 +85,6 @@ QByteArray TStringGrid::Cell(int col, int row) const {
 
 std::string_view TStringGrid::CellText(int col, int row) const { return model_->Store().Text(col, row); }
 
-void TStringGrid::SetChangeObserver(std::function<void(int col, int row, std::string_view before)> observer) {
-  model_->SetChangeObserver(std::move(observer));
-}
-
 bool TStringGrid::viewportEvent(QEvent* event) {
   // A text cut off at its cell's edge shows whole as a tooltip.
   if (event->type() != QEvent::ToolTip) return QTableView::viewportEvent(event);
@@ -101,10 +99,7 @@ bool TStringGrid::viewportEvent(QEvent* event) {
 }
 
 void TStringGrid::commitData(QWidget* editor) {
-  if (!editor || editor != openEditor_) return;
-  emit EditCommitting();
-  QTableView::commitData(editor);
-  emit EditCommitted();
+  if (editor && editor == openEditor_) QTableView::commitData(editor);
 }
 
 void TStringGrid::ForEachCellInRow(int row, const std::function<void(int col, std::string_view text)>& visit) const {
@@ -119,24 +114,20 @@ int TStringGrid::ColCount() const { return model_->Cols(); }
 int TStringGrid::RowCount() const { return model_->Rows(); }
 
 void TStringGrid::SetColCount(int count) {
-  if (count == ColCount()) return;
-  // Step 1: a current cell beyond the new last column moves onto it, and the
-  // block collapses onto the current cell, before the columns go.
-  if (CurrentCol() >= 0) {
-    const int col = std::min(CurrentCol(), count - 1);
-    SetSelectedBlock(col, CurrentRow(), col, CurrentRow());
-  }
-  // Step 2: the view's count follows; the stored texts stay as they are.
+  FitSelection(count, RowCount());
   model_->SetCounts(count, RowCount());
 }
 
 void TStringGrid::SetRowCount(int count) {
-  if (count == RowCount()) return;
-  if (CurrentRow() >= 0) {
-    const int row = std::min(CurrentRow(), count - 1);
-    SetSelectedBlock(CurrentCol(), row, CurrentCol(), row);
-  }
+  FitSelection(ColCount(), count);
   model_->SetCounts(ColCount(), count);
+}
+
+void TStringGrid::FitSelection(int cols, int rows) {
+  if ((cols == ColCount() && rows == RowCount()) || CurrentCol() < 0) return;
+  const int col = std::min(CurrentCol(), cols - 1);
+  const int row = std::min(CurrentRow(), rows - 1);
+  SetSelectedBlock(col, row, col, row);
 }
 
 size_t TStringGrid::StoredTexts() const { return model_->Store().Count(); }
@@ -181,15 +172,6 @@ QByteArray TStringGrid::SelectedText() const {
     text += "\r\n";
   }
   return text;
-}
-
-void TStringGrid::PasteBlock(int col, int row, const CellBlock& block, int lastCol, int lastRow) {
-  GridUpdate update(this);
-  for (size_t i = 0; i < block.size() && row + static_cast<int>(i) <= lastRow; ++i) {
-    const std::vector<std::string_view>& fields = block[i];
-    for (size_t j = 0; j < fields.size() && col + static_cast<int>(j) <= lastCol; ++j)
-      model_->SetText(col + static_cast<int>(j), row + static_cast<int>(i), fields[j]);
-  }
 }
 
 // Makes `index` current with the block collapsed onto it.
@@ -347,7 +329,14 @@ void TStringGrid::mousePressEvent(QMouseEvent* event) {
     return;
   }
   const QModelIndex index = indexAt(event->position().toPoint());
-  if (index.isValid() && (event->modifiers() & Qt::ShiftModifier) && currentIndex().isValid()) {
+  // A click beyond the cells changes nothing: the current cell and the block
+  // stay as they are, and stay drawn so.
+  if (!index.isValid()) {
+    pressedBeyond_ = true;
+    event->accept();
+    return;
+  }
+  if ((event->modifiers() & Qt::ShiftModifier) && currentIndex().isValid()) {
     ExtendTo(index);
     event->accept();
     return;
@@ -363,7 +352,19 @@ void TStringGrid::mousePressEvent(QMouseEvent* event) {
   }
 }
 
+void TStringGrid::mouseMoveEvent(QMouseEvent* event) {
+  if (pressedBeyond_) {
+    event->accept();
+    return;
+  }
+  QTableView::mouseMoveEvent(event);
+}
+
 void TStringGrid::mouseReleaseEvent(QMouseEvent* event) {
+  if (std::exchange(pressedBeyond_, false)) {
+    event->accept();
+    return;
+  }
   const QPersistentModelIndex pressed = pressedCurrent_;
   pressedCurrent_ = QPersistentModelIndex();
   QTableView::mouseReleaseEvent(event);

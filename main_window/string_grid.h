@@ -46,23 +46,20 @@
 #include <functional>
 #include <string_view>
 
-#include "solver/cell_block.h"
 
 class GridModel;
 
 class TStringGrid : public QTableView {
   Q_OBJECT
  public:
-  explicit TStringGrid(QWidget* parent = nullptr);
+  // Shows `model` (the document's, in the window), or a store of its own.
+  explicit TStringGrid(QWidget* parent = nullptr, GridModel* model = nullptr);
   ~TStringGrid() override;
 
   QByteArray Cell(int col, int row) const;
   // The same text without a copy, for reading many cells; valid until the next
   // change of that row.
   std::string_view CellText(int col, int row) const;
-  // Called with a cell's old text just before any change replaces it.
-  void SetChangeObserver(std::function<void(int col, int row, std::string_view before)> observer);
-
   // Calls visit(col, text) for every stored text of the row, by column, at
   // every column (inside the size or not). The grid must not change meanwhile.
   void ForEachCellInRow(int row, const std::function<void(int col, std::string_view text)>& visit) const;
@@ -74,6 +71,11 @@ class TStringGrid : public QTableView {
   void SetColCount(int count);
   int RowCount() const;
   void SetRowCount(int count);
+  // Before the counts become cols x rows: a current cell beyond them moves
+  // onto the nearest cell inside, and the block collapses onto the current
+  // cell (an open editor writes its text first). Nothing happens when the
+  // counts stay as they are, or with no current cell.
+  void FitSelection(int cols, int rows);
 
   // How many non-empty texts are stored, inside the size or not.
   size_t StoredTexts() const;
@@ -95,10 +97,6 @@ class TStringGrid : public QTableView {
   // as text: fields joined by tabs, every row ending with CR LF. Empty when
   // there is no current cell.
   QByteArray SelectedText() const;
-  // Writes the block with its first field at (col, row), going right and
-  // down; fields that would land right of lastCol or below lastRow are left
-  // out, and an empty field empties its cell. One refresh at the end.
-  void PasteBlock(int col, int row, const CellBlock& block, int lastCol, int lastRow);
 
   // Closes an open cell editor, writing its text into the cell it was opened on.
   void CommitAndCloseEditor();
@@ -116,16 +114,13 @@ class TStringGrid : public QTableView {
   // Delete or Backspace with no editor open: the window empties the current
   // cell or the selected block.
   void DeleteRequested();
-  // Around the editor's text going into its cell, so the change can be kept
-  // as one step of the history.
-  void EditCommitting();
-  void EditCommitted();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void commitData(QWidget* editor) override;
   bool viewportEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -148,6 +143,9 @@ class TStringGrid : public QTableView {
   // The current cell when a plain left click pressed on it; the editor opens
   // on it when the button comes up.
   QPersistentModelIndex pressedCurrent_;
+  // A left press beyond the cells, until its release: it and the moves after
+  // it change nothing.
+  bool pressedBeyond_ = false;
   // The one editor open, if any. The delegate commits and closes an editor
   // that lost the focus from the event loop, by which time a command may
   // have closed it already: such a late request names an editor that is no

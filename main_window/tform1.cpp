@@ -1,11 +1,12 @@
-// The main window: its controls and their layout, the anchors, the grid
-// sizing and clearing, leaving the grid, About and Close; and our own
-// additions: copying and pasting blocks of cells, files dropped on the window,
-// the keys of the commands and the controls' accessible names.
+// The main window: its controls and their layout, the anchors, the keys of
+// the commands and the controls' accessible names; and the adapters between
+// the controls and the document for n, Wyczyść, leaving the grid, Delete,
+// undo and redo, About and Close. The other commands have files of their own.
 #include "tform1.h"
 
 #include "application.h"
-#include "grid_history.h"
+#include "system_document.h"
+#include "unknowns_scroll_bar.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -14,21 +15,19 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QPainter>
-#include <QStyleOptionFocusRect>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QUndoStack>
 #include <QStyle>
 #include <QToolButton>
 #include <QUrl>
-#include <algorithm>
 
 #include "solver/number_text.h"
 #include "string_grid.h"
@@ -61,50 +60,6 @@ constexpr Box kButton1{360, 96, 65, 41};
 constexpr Box kScrollBar1{384, 64, 121, 16};
 constexpr Box kMemo1{359, 163, 163, 142};
 
-// The scroll bar for n, moved by the keys as the user expects: Left, Up and
-// Page Up take 1 off, Right, Down and Page Down add 1 (Qt's own scroll bar
-// turns the horizontal arrows round).
-class UnknownsScrollBar : public QScrollBar {
- public:
-  using QScrollBar::QScrollBar;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    switch (event->key()) {
-      case Qt::Key_Left:
-      case Qt::Key_Up:
-        triggerAction(SliderSingleStepSub);
-        break;
-      case Qt::Key_Right:
-      case Qt::Key_Down:
-        triggerAction(SliderSingleStepAdd);
-        break;
-      case Qt::Key_PageUp:
-        triggerAction(SliderPageStepSub);
-        break;
-      case Qt::Key_PageDown:
-        triggerAction(SliderPageStepAdd);
-        break;
-      default:
-        QScrollBar::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-  }
-
-  // The style draws no focus mark on a scroll bar; a keyboard user needs to
-  // see where the keys go.
-  void paintEvent(QPaintEvent* event) override {
-    QScrollBar::paintEvent(event);
-    if (!hasFocus()) return;
-    QPainter painter(this);
-    QStyleOptionFocusRect focus;
-    focus.initFrom(this);
-    focus.rect = rect();
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-  }
-};
-
 // A picture from the program's resources; a null icon while it is missing.
 QIcon Picture(const char* path) {
   const QString name = QString::fromLatin1(path);
@@ -117,11 +72,6 @@ QFont WindowFont(int pixels, bool bold) {
   font.setBold(bold);
   return font;
 }
-
-QByteArray Text(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
-
-QByteArray HeaderText(int col) { return "x(" + Text(FormatInteger(col)) + ')'; }
-QByteArray LabelText(int row) { return '(' + Text(FormatInteger(row)) + ')'; }
 
 // A label at its designed place, sized to its text.
 QLabel* MakeLabel(QWidget* parent, const QString& text, const Box& box) {
@@ -165,16 +115,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
 
+  Document = new SystemDocument(this);
   BuildControls();
-  // The history sets n as the window does: the scroll bar, then the sizing.
-  history_ = std::make_unique<GridHistory>(
-      StringGrid1, [this] { return UnknownCount; },
-      [this](int n) {
-        ScrollBar1->setValue(n);
-        ScrollBar1Change(ScrollBar1);
-      });
   BuildMenusAndKeys();
   ConnectHandlers();
+  ConnectDocument();
 
   // Client area 536 x 322, centred on the screen; the grid takes the focus
   // when the window is first activated.
@@ -212,9 +157,9 @@ void TForm1::BuildControls() {
   SpeedButton2 = MakeSpeedButton(this, ":/velmora/glyphs/close.png", QString::fromUtf8("Zamyka program"),
                                  kSpeedButton2);
 
-  // The grid is built at its design size, 11 x 10, with (1, 1) current;
-  // FormCreate sizes it for the scroll bar's position.
-  StringGrid1 = new TStringGrid(this);
+  // The grid shows the document's cells, at the design size of 11 x 10 with
+  // (1, 1) current until FormCreate sizes it for the scroll bar's position.
+  StringGrid1 = new TStringGrid(this, Document->Model());
   StringGrid1->setGeometry(kGrid.left, kGrid.top, kGrid.width, kGrid.height);
   StringGrid1->SetColCount(11);
   StringGrid1->SetRowCount(10);
@@ -231,8 +176,8 @@ void TForm1::BuildControls() {
   // sizing runs first from FormCreate.
   ScrollBar1 = new UnknownsScrollBar(Qt::Horizontal, this);
   ScrollBar1->setGeometry(kScrollBar1.left, kScrollBar1.top, kScrollBar1.width, kScrollBar1.height);
-  ScrollBar1->setRange(kMinUnknowns, kMaxUnknowns);
-  ScrollBar1->setValue(kMinUnknowns);
+  ScrollBar1->setRange(SystemDocument::kMinUnknowns, SystemDocument::kMaxUnknowns);
+  ScrollBar1->setValue(SystemDocument::kMinUnknowns);
   ScrollBar1->setSingleStep(1);
   ScrollBar1->setPageStep(1);
   ScrollBar1->setTracking(true);  // every position of a drag resizes the grid
@@ -282,8 +227,8 @@ void TForm1::BuildMenusAndKeys() {
   RedoItem = PopupMenu1->addAction(QString::fromUtf8("Ponów"));
   UndoItem->setEnabled(false);
   RedoItem->setEnabled(false);
-  connect(history_->Stack(), &QUndoStack::canUndoChanged, UndoItem, &QAction::setEnabled);
-  connect(history_->Stack(), &QUndoStack::canRedoChanged, RedoItem, &QAction::setEnabled);
+  connect(Document->Stack(), &QUndoStack::canUndoChanged, UndoItem, &QAction::setEnabled);
+  connect(Document->Stack(), &QUndoStack::canRedoChanged, RedoItem, &QAction::setEnabled);
   ComputeKey = new QAction(this);
   AboutKey = new QAction(this);
 
@@ -362,6 +307,15 @@ void TForm1::ConnectHandlers() {
   setAcceptDrops(true);
 }
 
+// What the document tells the window: the grid fits its selection before a
+// resize, the scroll bar and Label2 follow n, and "Krok po kroku…" follows
+// the last computation.
+void TForm1::ConnectDocument() {
+  connect(Document, &SystemDocument::AboutToResize, StringGrid1, &TStringGrid::FitSelection);
+  connect(Document, &SystemDocument::UnknownsChanged, this, &TForm1::ShowUnknowns);
+  connect(Document, &SystemDocument::ComputedChanged, this, &TForm1::ShowComputed);
+}
+
 TForm1::~TForm1() {
   if (Form1 == this) Form1 = nullptr;
 }
@@ -397,35 +351,22 @@ void TForm1::PlaceControls() {
   Label5->move(newCentre - Label5->width() / 2, kLabel5.top);
 }
 
-void TForm1::ScrollBar1Change(QObject*) {
-  const int p = ScrollBar1->value();
-  StringGrid1->SetColCount(p + 2);
-  StringGrid1->SetRowCount(p + 1);
-  UnknownCount = p;
-  Label2->setText(QString::fromStdString(FormatInteger(p)));
+// The sizing, by the document; the scroll bar is the control the user moved.
+void TForm1::ScrollBar1Change(QObject* Sender) { Document->SetUnknowns(ScrollBar1->value(), Sender); }
+
+void TForm1::ShowUnknowns(int n) {
+  if (ScrollBar1->value() != n) {
+    // Undo and redo set n in the document first; the scroll bar only follows.
+    const QSignalBlocker quiet(ScrollBar1);
+    ScrollBar1->setValue(n);
+  }
+  Label2->setText(QString::fromStdString(FormatInteger(n)));
   Label2->adjustSize();
-
-  // Only the label cells are written, headers before "=", so an old "=" inside
-  // the new size gives way to its x(...) header. Data cells stay as they are.
-  GridUpdate update(StringGrid1);
-  for (int i = 1; i <= p; ++i) {
-    StringGrid1->SetCell(i, 0, HeaderText(i));
-    StringGrid1->SetCell(0, i, LabelText(i));
-  }
-  StringGrid1->SetCell(p + 1, 0, QByteArrayLiteral("="));
 }
 
-void TForm1::Wyczy1Click(QObject*) {
-  // Each equation row loses every stored text, hidden columns included, and
-  // gets its label back; row 0 and the rows beyond n stay as they are.
-  GridHistory::Step step(*history_, QString::fromUtf8("Wyczyść"));
-  GridUpdate update(StringGrid1);
-  for (int r = 1; r <= UnknownCount; ++r) {
-    StringGrid1->ClearRow(r);
-    StringGrid1->SetCell(r, 0, HeaderText(r));
-    StringGrid1->SetCell(0, r, LabelText(r));
-  }
-}
+int32_t TForm1::UnknownCount() const { return Document->Unknowns(); }
+
+void TForm1::Wyczy1Click(QObject*) { Document->ClearEquations(); }
 
 void TForm1::StringGrid1Exit(QObject*) { StringGrid1->SetSelectedBlock(-1, -1, -1, -1); }
 
@@ -447,24 +388,15 @@ void TForm1::SpeedButton2Click(QObject*) { close(); }
 // back the text just typed, as the user expects.
 void TForm1::UndoItemClick(QObject*) {
   StringGrid1->CommitAndCloseEditor();
-  history_->Stack()->undo();
+  Document->Undo();
 }
 
 void TForm1::RedoItemClick(QObject*) {
   StringGrid1->CommitAndCloseEditor();
-  history_->Stack()->redo();
+  Document->Redo();
 }
 
 void TForm1::StringGrid1DeletePress(QObject*) {
-  const int left = std::min(StringGrid1->AnchorCol(), StringGrid1->CurrentCol());
-  const int right = std::max(StringGrid1->AnchorCol(), StringGrid1->CurrentCol());
-  const int top = std::min(StringGrid1->AnchorRow(), StringGrid1->CurrentRow());
-  const int bottom = std::max(StringGrid1->AnchorRow(), StringGrid1->CurrentRow());
-  if (left < 1 || top < 1) return;
-  GridHistory::Step step(*history_, QString::fromUtf8("Usuń"));
-  GridUpdate update(StringGrid1);
-  for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) StringGrid1->SetCell(c, r, QByteArray());
+  Document->EmptyBlock(StringGrid1->AnchorCol(), StringGrid1->AnchorRow(), StringGrid1->CurrentCol(),
+                       StringGrid1->CurrentRow());
 }
-
-

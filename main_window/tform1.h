@@ -1,5 +1,8 @@
-// TForm1: the main window. Its members are the controls, the handlers (named
-// component plus event, each taking the sender) and the window's private state.
+// TForm1: the main window. Its members are the controls and the handlers
+// (named component plus event, each taking the sender). The system being
+// edited, with n, the history and the last computation, is the document's
+// (system_document.h): the handlers are short adapters between the controls
+// and it.
 #pragma once
 
 #include <QByteArray>
@@ -23,10 +26,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollBar;
 class QToolButton;
-class GridHistory;
+class SystemDocument;
 class SolutionWindow;
 class TStringGrid;
-struct SystemAnswer;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -39,9 +41,8 @@ class TForm1 : public QWidget {
   // messages come with the window shown. Errors reach the event loop's display.
   void OpenDataFileAtStart(const QString& path);
 
-  // The range of n, the scroll bar's.
-  static constexpr int kMinUnknowns = 2;
-  static constexpr int kMaxUnknowns = 1000;
+  // The system being edited; a child of the window.
+  SystemDocument* Document;
 
   // Controls and components, in the order they are declared by the form.
   TStringGrid* StringGrid1;
@@ -104,11 +105,8 @@ class TForm1 : public QWidget {
   void StringGrid1DeletePress(QObject* Sender);
   void Krokpokroku1Click(QObject* Sender);
 
-  // The history of the grid's texts and n.
-  GridHistory& History() { return *history_; }
-
   // Read access for tests and benchmarks.
-  int32_t Unknowns() const { return UnknownCount; }
+  int32_t Unknowns() const { return UnknownCount(); }
   Extended PivotProduct() const { return DiagonalProduct; }
 
  protected:
@@ -124,6 +122,7 @@ class TForm1 : public QWidget {
   void BuildControls();
   void BuildMenusAndKeys();
   void ConnectHandlers();
+  void ConnectDocument();
   // Connects `signal` of `sender` to `handler`, which gets `sender` as its
   // Sender. An error it raises is shown by the event loop's display right
   // there. Every handler is connected through here.
@@ -136,17 +135,16 @@ class TForm1 : public QWidget {
   // The load command after its dialog: reads `path`, checks the line count,
   // sets n and fills the grid. Fails as the load command does.
   void LoadDataFile(QObject* Sender, const QString& path);
+  // n as the document has it, on the scroll bar and in Label2.
+  void ShowUnknowns(int n);
+  // The last Compute's system in an open step-by-step window.
+  void ShowComputed();
 
-  std::unique_ptr<GridHistory> history_;
-
-  // What the last Compute read and gave, for the step-by-step window; an open
-  // window follows it.
-  void KeepComputedSystem(std::shared_ptr<const SystemAnswer> computed);
-  std::shared_ptr<const SystemAnswer> LastComputed;
   SolutionWindow* StepWindow = nullptr;
 
   Extended DiagonalProduct = 1.0L;
-  int32_t UnknownCount = 0;
+  // n, the number of unknowns: the document's.
+  int32_t UnknownCount() const;
   bool IsNumber(const QByteArray& text);
 
   // A modal message box owned by the window: one OK button, the given icon.

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "application.h"
-#include "grid_history.h"
+#include "system_document.h"
 #include "modal_answers.h"
 #include "qt_keys.h"
 #include "string_grid.h"
@@ -96,7 +96,7 @@ class HistoryTest : public QObject {
     form->ScrollBar1->setValue(3);
     for (int r = 1; r <= 3; ++r)
       for (int c = 1; c <= 4; ++c) grid->SetCell(c, r, r == c ? "2" : c == 4 ? "x" : "1");
-    form->History().Stack()->clear();
+    form->Document->Stack()->clear();
     grid->setFocus();
     QTRY_COMPARE(Focus(), grid);
   }
@@ -129,7 +129,7 @@ class HistoryTest : public QObject {
     QTRY_COMPARE(form->Unknowns(), newN);
     const QByteArray after = State();
     QVERIFY(after != before);
-    QCOMPARE(form->History().Stack()->count(), 1);
+    QCOMPARE(form->Document->Stack()->count(), 1);
     QVERIFY(form->UndoItem->isEnabled());
     QVERIFY(!form->RedoItem->isEnabled());
 
@@ -183,7 +183,7 @@ class HistoryTest : public QObject {
     Press(Qt::Key_Return);
     QTRY_COMPARE(grid->Cell(2, 2), QByteArray("6"));
     QCOMPARE(grid->Cell(3, 2), QByteArray("1"));
-    QCOMPARE(form->History().Stack()->count(), 1);
+    QCOMPARE(form->Document->Stack()->count(), 1);
   }
 };
 
