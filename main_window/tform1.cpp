@@ -7,11 +7,11 @@
 #include "application.h"
 #include "system_document.h"
 #include "unknowns_scroll_bar.h"
+#include "window_layout.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -20,7 +20,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -35,79 +34,7 @@
 
 TForm1* Form1 = nullptr;
 
-namespace {
-
-// The client area as designed; the anchors measure from it.
-constexpr int kDesignedWidth = 536;
-constexpr int kDesignedHeight = 322;
-
-// "MS Sans Serif" and "Arial" stand-in: Liberation Sans has Arial's metrics.
-constexpr char kFontFamily[] = "Liberation Sans";
-constexpr int kWindowFontPixels = 11;
-constexpr int kHeadingFontPixels = 19;
-
-struct Box {
-  int left, top, width, height;
-};
-constexpr Box kGrid{8, 40, 345, 265};
-constexpr Box kLabel1{384, 40, 98, 13};
-constexpr Box kLabel2{488, 40, 3, 13};
-constexpr Box kLabel4{392, 144, 100, 13};
-constexpr Box kLabel5{80, 8, 381, 22};
-constexpr Box kSpeedButton1{432, 96, 41, 41};
-constexpr Box kSpeedButton2{480, 96, 42, 42};
-constexpr Box kButton1{360, 96, 65, 41};
-constexpr Box kScrollBar1{384, 64, 121, 16};
-constexpr Box kMemo1{359, 163, 163, 142};
-
-// A picture from the program's resources; a null icon while it is missing.
-QIcon Picture(const char* path) {
-  const QString name = QString::fromLatin1(path);
-  return QFile::exists(name) ? QIcon(name) : QIcon();
-}
-
-QFont WindowFont(int pixels, bool bold) {
-  QFont font(QString::fromLatin1(kFontFamily));
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
-
-// A label at its designed place, sized to its text.
-QLabel* MakeLabel(QWidget* parent, const QString& text, const Box& box) {
-  auto* label = new QLabel(text, parent);
-  label->move(box.left, box.top);
-  label->adjustSize();
-  return label;
-}
-
-QToolButton* MakeSpeedButton(QWidget* parent, const char* glyph, const QString& hint, const Box& box) {
-  auto* button = new QToolButton(parent);
-  button->setGeometry(box.left, box.top, box.width, box.height);
-  button->setIcon(Picture(glyph));
-  button->setIconSize(QSize(32, 32));
-  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  button->setAutoRaise(false);  // drawn like a push button, not flat
-  button->setFocusPolicy(Qt::NoFocus);
-  button->setToolTip(hint);
-  return button;
-}
-
-QFileDialog* MakeFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
-  auto* dialog = new QFileDialog(parent);
-  dialog->setOption(QFileDialog::DontUseNativeDialog);
-  dialog->setAcceptMode(mode);
-  // Neither dialog insists that the file exist, nor asks before overwriting.
-  dialog->setFileMode(QFileDialog::AnyFile);
-  dialog->setOption(QFileDialog::DontConfirmOverwrite);
-  // "All files" is "*": on Linux "*.*" would miss every name without a dot.
-  dialog->setNameFilters({QString::fromUtf8("Pliki tekstowe (*.txt)"), QString::fromUtf8("Wszystkie pliki (*)")});
-  dialog->setDefaultSuffix(QStringLiteral("txt"));
-  return dialog;
-}
-
-
-}  // namespace
+using namespace window_layout;
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("Velmora - metoda Gaussa v" VELMORA_VERSION));
@@ -323,32 +250,6 @@ TForm1::~TForm1() {
 void TForm1::FormCreate(QObject* Sender) {
   ScrollBar1Change(Sender);
   DiagonalProduct = 1.0L;
-}
-
-void TForm1::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  PlaceControls();
-}
-
-// The anchors, for a client area of W x H: the grid stretches with the window;
-// the controls anchored top and right keep their distance from the right
-// edge; the heading keeps its centre at the same fraction of the width.
-void TForm1::PlaceControls() {
-  const int w = width();
-  const int dw = w - kDesignedWidth;
-  const int dh = height() - kDesignedHeight;
-  StringGrid1->setGeometry(kGrid.left, kGrid.top, std::max(0, kGrid.width + dw), std::max(0, kGrid.height + dh));
-
-  const std::pair<QWidget*, const Box*> topRight[] = {
-      {Label1, &kLabel1},   {Label2, &kLabel2},       {Label4, &kLabel4},       {SpeedButton1, &kSpeedButton1},
-      {Button1, &kButton1}, {SpeedButton2, &kSpeedButton2}, {ScrollBar1, &kScrollBar1}, {Memo1, &kMemo1}};
-  for (const auto& [control, box] : topRight) control->move(box->left + dw, box->top);
-
-  // c = designed left + half the designed width, rounded down (270); the new
-  // left is c * W / 536 rounded to nearest, less half the width.
-  const int centre = kLabel5.left + kLabel5.width / 2;
-  const int newCentre = (2 * centre * w + kDesignedWidth) / (2 * kDesignedWidth);
-  Label5->move(newCentre - Label5->width() / 2, kLabel5.top);
 }
 
 // The sizing, by the document; the scroll bar is the control the user moved.

@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -471,6 +473,50 @@ class GridExtrasTest : public QObject {
     QCOMPARE(form->Memo1->toPlainText(), QString("x[2] = 1\nx[1] = 2"));
     QCOMPARE(grid->Cell(1, 1), QByteArray("2"));
     QCOMPARE(form->ScrollBar1->value(), 2);
+  }
+
+  // A click beyond the cells changes nothing: the block stays as it was and
+  // stays drawn selected, and Ctrl+C and Delete act on exactly what is drawn.
+  // (The view's own press handling dropped the drawn selection on the empty
+  // area and kept the block, so Delete emptied cells that showed nothing.)
+  void clickBeyondTheCellsChangesNothing_data() {
+    QTest::addColumn<QString>("where");
+    QTest::newRow("empty area beyond the cells") << "empty";
+    QTest::newRow("label column below the rows") << "labels";
+    QTest::newRow("header strip right of the headers") << "headers";
+  }
+  void clickBeyondTheCellsChangesNothing() {
+    QFETCH(QString, where);
+    Type("1");
+    Press(Qt::Key_Tab);
+    Type("2");
+    Press(Qt::Key_Tab);
+    Type("3");
+    Press(Qt::Key_Tab);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(0, 0)).center());
+    Press(Qt::Key_Right, Qt::ShiftModifier);
+    Press(Qt::Key_Right, Qt::ShiftModifier);
+    auto drawn = [this] {
+      QList<QPoint> cells;
+      for (const QModelIndex& index : grid->selectionModel()->selectedIndexes())
+        cells.append({index.column() + 1, index.row() + 1});
+      std::sort(cells.begin(), cells.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); });
+      return cells;
+    };
+    const QList<QPoint> block = {{1, 1}, {2, 1}, {3, 1}};
+    QCOMPARE(drawn(), block);
+
+    QWidget* target = where == "empty" ? grid->viewport()
+                      : where == "labels" ? grid->verticalHeader()->viewport()
+                                          : grid->horizontalHeader()->viewport();
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(target->width() - 6, target->height() - 6));
+    QCOMPARE(drawn(), block);
+    QCOMPARE(Current(), QPoint(3, 1));
+    Press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(Clipboard(), QString("1\t2\t3\r\n"));
+    Press(Qt::Key_Delete);
+    QCOMPARE(LiveCells(), QByteArray("||/||/"));
   }
 
   // Ctrl+O and Ctrl+S open the file commands' dialogs from the grid only;

@@ -145,6 +145,55 @@ class HistoryTest : public QObject {
     QCOMPARE(form->Label2->text(), QString::number(newN));
   }
 
+  // A change of n is a step of its own: undoing the step made before it
+  // leaves n as the user has it, and n comes back with its own step. Two
+  // clicks on the scroll bar's arrow are one step.
+  void nIsAStepOfItsOwn_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("typed cell edit") << "typed";
+    QTest::newRow("Wyczyść") << "clear";
+    QTest::newRow("load that changes n") << "load";
+  }
+  void nIsAStepOfItsOwn() {
+    QFETCH(QString, how);
+    const QByteArray start = State();
+    Change(how);
+    const QByteArray changed = State();
+    const int n = form->Unknowns();
+    // The right arrow's button, at the scroll bar's right end.
+    const QPoint arrow(form->ScrollBar1->width() - 4, form->ScrollBar1->height() / 2);
+    QTest::mouseClick(form->ScrollBar1, Qt::LeftButton, {}, arrow);
+    QTest::mouseClick(form->ScrollBar1, Qt::LeftButton, {}, arrow);
+    QCOMPARE(form->Unknowns(), n + 2);
+    const QByteArray moved = State();
+    QCOMPARE(form->Document->Stack()->count(), 2);
+
+    grid->setFocus();
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(State(), changed);  // n back, the change still there
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(State(), start);
+    Press(Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(State(), changed);
+    Press(Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(State(), moved);
+    QCOMPARE(form->ScrollBar1->value(), n + 2);
+    QCOMPARE(form->Label2->text(), QString::number(n + 2));
+  }
+
+  // A drag of the thumb, whatever it passes through, is one step.
+  void aThumbDragIsOneStep() {
+    const QByteArray start = State();
+    form->ScrollBar1->setSliderDown(true);
+    for (int p : {4, 60, 1000, 7}) form->ScrollBar1->setSliderPosition(p);
+    form->ScrollBar1->setSliderDown(false);
+    QCOMPARE(form->Unknowns(), 7);
+    QCOMPARE(form->Document->Stack()->count(), 1);
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(State(), start);
+    QCOMPARE(form->ScrollBar1->value(), 3);
+  }
+
   // A new change after an undo drops what could have been redone.
   void aNewChangeDropsTheRedo() {
     Change("typed");
