@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <emmintrin.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -27,49 +29,57 @@ std::string ShownName(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string_view> SplitDataLines(std::string_view bytes) {
+namespace {
+
+// The bytes up to the first byte 0, where the data end.
+std::string_view DataPart(std::string_view bytes) {
   if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
     bytes = bytes.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - bytes.data()));
+  return bytes;
+}
 
-  std::vector<std::string_view> lines;
-  size_t start = 0, i = 0;
-  const size_t size = bytes.size();
-  while (i < size) {
-    const char c = bytes[i];
-    if (c != '\r' && c != '\n') {
-      ++i;
-      continue;
-    }
-    lines.push_back(bytes.substr(start, i - start));
-    // CR LF is one line end; LF CR is two, so only a CR swallows a following LF.
-    i += (c == '\r' && i + 1 < size && bytes[i + 1] == '\n') ? 2 : 1;
-    start = i;
+// The first CR or LF in [p, end), or end: sixteen bytes at a time, as lines
+// are short and a byte-by-byte loop pays a mispredicted branch at every end.
+const char* FindLineEnd(const char* p, const char* const end) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; end - p >= 16; p += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int ends = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+    if (ends != 0) return p + __builtin_ctz(static_cast<unsigned>(ends));
   }
-  if (start < size) lines.push_back(bytes.substr(start));
+  while (p != end && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
+// Calls line(text) for each line of the data, by the reading rules.
+template <typename Line>
+void ForEachLine(std::string_view bytes, Line&& line) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p != end) {
+    const char* const lineEnd = FindLineEnd(p, end);
+    line(std::string_view(p, static_cast<size_t>(lineEnd - p)));
+    if (lineEnd == end) return;  // a last line without a line end
+    // CR LF is one line end; LF CR is two, so only a CR swallows a following LF.
+    p = lineEnd + ((*lineEnd == '\r' && lineEnd + 1 != end && lineEnd[1] == '\n') ? 2 : 1);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitDataLines(std::string_view bytes) {
+  bytes = DataPart(bytes);
+  std::vector<std::string_view> lines;
+  lines.reserve(CountDataLines(bytes));
+  ForEachLine(bytes, [&lines](std::string_view text) { lines.push_back(text); });
   return lines;
 }
 
 size_t CountDataLines(std::string_view bytes) {
-  if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
-    bytes = bytes.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - bytes.data()));
-
-  // Every line end closes one line; a last line without one still counts.
   size_t count = 0;
-  const size_t size = bytes.size();
-  size_t i = 0;
-  bool open = false;  // a line has started since the last line end
-  while (i < size) {
-    const char c = bytes[i];
-    if (c != '\r' && c != '\n') {
-      open = true;
-      ++i;
-      continue;
-    }
-    ++count;
-    open = false;
-    i += (c == '\r' && i + 1 < size && bytes[i + 1] == '\n') ? 2 : 1;
-  }
-  return count + (open ? 1 : 0);
+  ForEachLine(DataPart(bytes), [&count](std::string_view) { ++count; });
+  return count;
 }
 
 int UnknownsForLineCount(size_t lineCount) {

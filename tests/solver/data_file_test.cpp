@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -76,6 +78,38 @@ TEST(CountDataLines, AgreesWithSplitDataLines) {
       for (size_t k = 0, rest = code; k < length; ++k, rest /= 4) text[k] = alphabet[rest % 4];
       ASSERT_EQ(CountDataLines(text), SplitDataLines(text).size()) << testing::PrintToString(text);
     }
+  }
+}
+
+// The split looks for line ends sixteen bytes at a time: against the reading
+// rules applied byte by byte, on texts long enough to cross several of those
+// blocks, with line ends at every position in and around them.
+TEST(SplitDataLines, AgreesWithTheRulesByteByByte) {
+  auto plain = [](std::string_view bytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool open = false;
+    for (size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
+      if (bytes[i] != '\r' && bytes[i] != '\n') {
+        line += bytes[i];
+        open = true;
+        continue;
+      }
+      lines.push_back(std::exchange(line, {}));
+      open = false;
+      if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    }
+    if (open) lines.push_back(line);
+    return lines;
+  };
+  std::mt19937 gen(5);
+  const char alphabet[] = {'1', '2', ' ', '\r', '\n', '\0'};
+  for (int t = 0; t < 20000; ++t) {
+    std::string text(gen() % 70, ' ');
+    // Mostly digits, so the line ends fall anywhere in a block; a byte 0 now and then.
+    for (char& c : text) c = alphabet[gen() % 8 < 6 ? gen() % 3 : 3 + gen() % (gen() % 20 == 0 ? 3 : 2)];
+    ASSERT_EQ(Lines(text), plain(text)) << testing::PrintToString(text);
+    ASSERT_EQ(CountDataLines(text), plain(text).size()) << testing::PrintToString(text);
   }
 }
 
