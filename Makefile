@@ -114,12 +114,17 @@ fuzz: deps
 mutants: deps
 	JOBS=$(JOBS) tests/fuzz/mutants.sh $(BUILD)-mutants $(FUZZ_SECONDS)
 
+# Every benchmark runs, whatever the ones before it gave; the target fails at
+# the end if any of them failed (a result that differs or a missed target).
+# The window benchmarks exist when the program is built (VELMORA_BUILD_GUI).
 bench: build
-	$(BUILD)/bench/velmora-bench
-	@# The window benchmarks exist when the program is built (VELMORA_BUILD_GUI).
-	if [ -x $(BUILD)/bench/velmora-window-bench ]; then $(BUILD)/bench/velmora-window-bench; fi
-	if [ -x $(BUILD)/bench/velmora-grid-bench ]; then $(BUILD)/bench/velmora-grid-bench; fi
-	$(BUILD)/bench/velmora-exact-bench
+	@failed=; \
+	for b in velmora-bench velmora-window-bench velmora-grid-bench velmora-exact-bench; do \
+	  case $$b in velmora-window-bench|velmora-grid-bench) [ -x $(BUILD)/bench/$$b ] || continue;; esac; \
+	  echo "$(BUILD)/bench/$$b"; \
+	  $(BUILD)/bench/$$b || failed="$$failed $$b"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "Benchmarks that failed:$$failed"; exit 1; fi
 
 # "sudo" for a folder (or, while it does not exist, its nearest parent) that
 # we may not write to, unless we are root already.

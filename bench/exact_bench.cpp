@@ -11,8 +11,10 @@
 // code adds to the one call it cannot do without. Inside the run
 // the exact solution is checked to satisfy every equation exactly (A x = b in
 // FLINT's rational arithmetic) and the report to count the correct digits of
-// every unknown. Exit status 1 on a failed check. The goal: the whole exact
-// answer with its report at n = 1000 in under 5 s.
+// every unknown. The target, for each kind of system at n = 1000: the whole
+// exact answer with its report within 1.3 times FLINT's Dixon solve alone, a
+// ratio taken in one run, so a busy machine moves both sides (targets.h). Exit
+// status 1 on a failed check or a missed target.
 #include <flint/fmpq_mat.h>
 
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include "solver/system_answer.h"
 #include "solver/system_texts.h"
 #include "solver/float_env.h"
+#include "targets.h"
 #include "timing.h"
 
 namespace {
@@ -86,6 +89,7 @@ int main() {
   std::printf("%-8s %5s %15s %15s %15s %15s %15s %15s %7s   %-20s %s\n", "system", "n", "whole", "read", "solve",
               "check+texts", "program", "Dixon alone", "whole/D", "largest num / den", "text");
   bool ok = true;
+  std::vector<std::pair<const char*, double>> wholeAtLargest;  // whole / Dixon alone, for the targets
   for (const Kind kind : {Kind::Integers, Kind::Decimals}) {
     for (const int n : {100, 300, 1000}) {
       const SystemTexts texts = RandomSystem(n, kind, 15u + static_cast<unsigned>(n));
@@ -137,12 +141,17 @@ int main() {
       }
       char sizes[48];
       std::snprintf(sizes, sizeof sizes, "%zu / %zu digits", largest.first, largest.second);
-      std::printf("%-8s %5d %15s %15s %15s %15s %15s %15s %6.2fx   %-20s %.1f MB\n",
-                  kind == Kind::Integers ? "-9..9" : "6-digit", n, whole.Text().c_str(), read.Text().c_str(),
-                  solve.Text().c_str(), rest.Text().c_str(), program.Text().c_str(), dixon.Text().c_str(),
-                  whole.Best() / dixon.Best(), sizes, static_cast<double>(textBytes) / 1e6);
+      const char* name = kind == Kind::Integers ? "-9..9" : "6-digit";
+      if (n == 1000) wholeAtLargest.emplace_back(name, whole.Best() / dixon.Best());
+      std::printf("%-8s %5d %15s %15s %15s %15s %15s %15s %6.2fx   %-20s %.1f MB\n", name, n,
+                  whole.Text().c_str(), read.Text().c_str(), solve.Text().c_str(), rest.Text().c_str(),
+                  program.Text().c_str(), dixon.Text().c_str(), whole.Best() / dixon.Best(), sizes,
+                  static_cast<double>(textBytes) / 1e6);
     }
   }
   std::printf("(whole: read + solve + check + the texts; program: the program's own solve, for comparison)\n");
-  return ok ? 0 : 1;
+  Targets targets(44);
+  for (const auto& [name, ratio] : wholeAtLargest)
+    targets.AtMost(std::string("whole over Dixon alone at n = 1000, ") + name, ratio, 1.3);
+  return targets.ExitStatus(ok);
 }

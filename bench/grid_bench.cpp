@@ -7,14 +7,25 @@
 //      (BeginUpdate/EndUpdate) against a refresh per cell, back to back.
 //   3. Full grid: 1002 x 1001 cells of short numbers written, then the view
 //      scrolled to the far corner and painted; resident memory of the whole
-//      process before and after, which must stay under 150 MB.
+//      process before and after, the peak under 150 MB.
+//   4. Wyczyść of the full grid, its undo and its redo, each under 500 ms.
+//   5. The history filled: 30 times a data file of the full grid's texts
+//      loaded as the window loads a user's file, then Wyczyść; the resident
+//      memory then (under 450 MB), what the history keeps, and the undo of
+//      the last Wyczyść (under 0.5 s).
 //
 // Each time is the best of several runs; the spread is (worst - best) / best.
-// Every written cell is read back. Exit status 1 when a cell differs or the
-// memory limit is passed.
+// Every written or loaded cell is read back. The figures with a target are
+// printed with it (targets.h). Exit status 1 when a cell differs or a target
+// is missed.
+#include <malloc.h>
+
 #include <QApplication>
+#include <QFile>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +36,8 @@
 #include <vector>
 
 #include "string_grid.h"
+#include "system_document.h"
+#include "targets.h"
 #include "tform1.h"
 #include "timing.h"
 
@@ -62,6 +75,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   bool ok = true;
+  Targets targets(44);
   const auto [startRss, startPeak] = ResidentMb();
 
   TForm1 form;
@@ -121,24 +135,23 @@ int main(int argc, char** argv) {
   const auto [rss, peak] = ResidentMb();
   std::printf("full grid 1002 x 1001: written in %.0f ms, %zu texts; corner and back painted in %.1f ms (spread %.0f%%)\n",
               full.best * 1e3, grid->StoredTexts(), corner.best * 1e3, corner.spread * 100);
-  std::printf("resident: %.1f MB at start, %.1f MB with the full grid, peak %.1f MB (limit 150)\n", startRss, rss, peak);
+  std::printf("resident: %.1f MB at start, %.1f MB with the full grid\n", startRss, rss);
   (void)startPeak;
-  if (peak >= 150) {
-    std::printf("memory limit passed\n");
-    ok = false;
-  }
+  targets.AtMost("peak resident with the full grid", peak, 150, " MB", 1);
 
   // 4. Wyczyść of the full grid, its undo and its redo: each one swap of the
   // texts the step replaced, and the memory the step keeps.
-  const Timing clear = Measure(1, [&] {
+  auto clearGrid = [&] {
     form.Wyczy1Click(nullptr);
     QCoreApplication::processEvents();
-  });
-  const auto [clearedRss, clearedPeak] = ResidentMb();
-  const Timing undo = Measure(1, [&] {
+  };
+  auto undoStep = [&] {
     form.UndoItemClick(nullptr);
     QCoreApplication::processEvents();
-  });
+  };
+  const Timing clear = Measure(1, clearGrid);
+  const auto [clearedRss, clearedPeak] = ResidentMb();
+  const Timing undo = Measure(1, undoStep);
   ok = CheckCells(grid, 1000) && ok;
   const Timing redo = Measure(1, [&] {
     form.RedoItemClick(nullptr);
@@ -148,10 +161,58 @@ int main(int argc, char** argv) {
   form.UndoItemClick(nullptr);
   ok = CheckCells(grid, 1000) && ok;
   const auto [afterRss, afterPeak] = ResidentMb();
-  std::printf("Wyczyść of the full grid %.0f ms, undo %.0f ms, redo %.0f ms (goal: well under 500 ms each)\n",
-              clear.best * 1e3, undo.best * 1e3, redo.best * 1e3);
+  targets.AtMost("Wyczyść of the full grid", clear.best * 1e3, 500, " ms", 1);
+  targets.AtMost("its undo", undo.best * 1e3, 500, " ms", 1);
+  targets.AtMost("its redo", redo.best * 1e3, 500, " ms", 1);
   std::printf("history: %.1f MB resident with the full grid, %.1f MB once cleared (the step keeps the texts), "
               "%.1f MB after undo, redo and undo; peak %.1f MB\n",
               rss, clearedRss, afterRss, std::max(clearedPeak, afterPeak));
-  return ok ? 0 : 1;
+
+  // 5. The history filled by loads and Wyczyść of the full grid. The file
+  // goes in as a file dropped on the window or named on the command line
+  // does: the window's load, queued, run by the event loop.
+  constexpr int kCycles = 30;
+  QTemporaryDir dir;
+  const QString data = dir.filePath("system.txt");
+  {
+    QByteArray bytes;
+    for (int r = 1; r <= 1000; ++r)
+      for (int c = 1; c <= 1001; ++c) bytes += ShortNumber(c, r) + "\r\n";
+    QFile file(data);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return 1;
+  }
+  auto load = [&] {
+    form.OpenDataFileAtStart(data);
+    QCoreApplication::processEvents();
+  };
+  bool loaded = true;
+  const double cycles = Seconds([&] {
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+      load();
+      loaded = loaded && form.Unknowns() == 1000 && grid->Cell(1001, 1000) == ShortNumber(1001, 1000);
+      clearGrid();
+    }
+  });
+  if (!loaded) std::printf("a load did not fill the grid\n");
+  ok = loaded && grid->Cell(1, 1).isEmpty() && ok;
+  SystemDocument* document = form.Document;
+  const auto [cycledRss, cycledPeak] = ResidentMb();
+  const double historyMb = static_cast<double>(document->HistoryBytes()) / (1 << 20);
+  const int steps = document->Stack()->count();
+  const Timing undoFull = Measure(1, undoStep);
+  ok = CheckCells(grid, 1000) && ok;
+  const auto [undoneRss, undonePeak] = ResidentMb();
+  // What of that glibc only keeps for later allocations.
+  malloc_trim(0);
+  const auto [trimmedRss, trimmedPeak] = ResidentMb();
+  std::printf("%d x load and Wyczyść of the full grid: %.1f s, %.0f ms a cycle\n", kCycles, cycles,
+              cycles / kCycles * 1e3);
+  std::printf("history: %.1f MB in %d steps (bounds %zu MB, %d steps)\n", historyMb, steps,
+              SystemDocument::kHistoryBytes >> 20, SystemDocument::kSteps);
+  targets.AtMost("resident after the cycles", cycledRss, 450, " MB", 1);
+  targets.AtMost("undo of the last Wyczyść", undoFull.best, 0.5, " s", 3);
+  std::printf("resident: %.1f MB after that undo, %.1f MB once malloc_trim(0) gave back glibc's free memory; "
+              "peak %.1f MB\n",
+              undoneRss, trimmedRss, std::max({cycledPeak, undonePeak, trimmedPeak}));
+  return targets.ExitStatus(ok);
 }

@@ -13,7 +13,9 @@
 // Each figure is the best of several runs (SolveSystem three times as many as
 // the plain loops); the spread is (worst - best) / best.
 // The machine may be shared, so the ratios (taken in one run, back to back)
-// say more than the absolute times. Exit status 1 when any result differs.
+// say more than the absolute times. The summary gives each ratio with its
+// target (targets.h). Exit status 1 when any result differs or any target is
+// missed.
 #include <fcntl.h>
 #include <locale.h>
 #include <sched.h>
@@ -38,6 +40,7 @@
 #include "elimination.h"
 #include "matrix.h"
 #include "reference_solver.h"
+#include "targets.h"
 #include "timing.h"
 #include "solver/errors.h"
 #include "solver/number_text.h"
@@ -201,7 +204,12 @@ std::vector<std::string> ShortTexts(size_t count) {
   return texts;
 }
 
-double BenchNumberTexts() {
+struct NumberTextRatios {
+  double parse = 0;     // strtold_l's time over ParseNumber's
+  double isNumber = 0;  // strtold_l's time over IsNumber's
+};
+
+NumberTextRatios BenchNumberTexts() {
   std::printf("\n2. Number texts: %s\n", "short numbers (1-4 integer digits, up to 6 decimals, some exponents)");
   const std::vector<std::string> texts = ShortTexts(200000);
   const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
@@ -247,7 +255,7 @@ double BenchNumberTexts() {
   std::printf("   %-12s %6.1f ns per text  (%s)  %5.1fx faster\n", "IsNumber", isNumberTime.Best() * perText,
               isNumberTime.Text().c_str(), isNumberRatio);
   freelocale(c);
-  return std::min(parseRatio, isNumberRatio);
+  return {parseRatio, isNumberRatio};
 }
 
 // ---------------------------------------------------------------------------
@@ -322,14 +330,16 @@ int main() {
   std::printf("best of several runs; +x%% is the spread (worst - best) / best\n");
   std::fflush(stdout);
 
-  const double parse = BenchNumberTexts();
+  const NumberTextRatios texts = BenchNumberTexts();
   const double command = BenchSolveCommand();
   const double elimination = BenchElimination();
 
   std::printf("\nSummary\n");
-  std::printf("   elimination speed-up at n = 1000 (lower of both matrices): %5.2fx  (target >= 6)\n", elimination);
-  std::printf("   ParseNumber/IsNumber speed-up over strtold_l:               %5.2fx  (target >= 3)\n", parse);
-  std::printf("   velmora-solve, whole run over the solve alone:              %5.2fx  (target <= 1.3)\n", command);
+  Targets targets(61);
+  targets.AtLeast("   elimination speed-up at n = 1000 (lower of both matrices):", elimination, 6);
+  targets.AtLeast("   ParseNumber speed-up over strtold_l:", texts.parse, 3.5);
+  targets.AtLeast("   IsNumber speed-up over strtold_l:", texts.isNumber, 3.5);
+  targets.AtMost("   velmora-solve, whole run over the solve alone:", command, 1.15);
   std::printf("   results: %s\n", g_failed ? "SOME DIFFER" : "every byte equal");
-  return g_failed ? 1 : 0;
+  return targets.ExitStatus(!g_failed);
 }

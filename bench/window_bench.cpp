@@ -10,8 +10,9 @@
 //   save     the save command writing the grid back
 //
 // Each time is the best of several runs, with the spread (worst - best) / best.
-// The compute result is checked against the solve alone, line by line, and the
-// saved file against the loaded one. Exit status 1 on a mismatch.
+// The load and compute / solve alone have targets (targets.h). The compute
+// result is checked against the solve alone, line by line, and the saved file
+// against the loaded one. Exit status 1 on a mismatch or a missed target.
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -32,6 +33,7 @@
 #include "solver/data_file.h"
 #include "solver/number_text.h"
 #include "solver/solve_system.h"
+#include "targets.h"
 #include "tform1.h"
 #include "timing.h"
 
@@ -123,7 +125,9 @@ int main(int argc, char** argv) {
   Report("compute", compute);
   Report("solve", solve);
   Report("save", save);
-  std::printf("compute / solve alone: %.2fx\n", compute.best / solve.best);
+  Targets targets(22);
+  targets.AtMost("load", load.best * 1e3, 100, " ms", 1);
+  targets.AtMost("compute / solve alone", compute.best / solve.best, 1.1);
 
   bool ok = true;
   if (form.Memo1->toPlainText() != expected) {
@@ -135,5 +139,5 @@ int main(int argc, char** argv) {
     std::printf("MISMATCH: the saved file differs from the loaded one\n");
     ok = false;
   }
-  return ok ? 0 : 1;
+  return targets.ExitStatus(ok);
 }
