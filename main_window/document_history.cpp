@@ -94,7 +94,8 @@ void DropUnchanged(SystemDocument::Changes& changes, const Document& document) {
 
 bool DocumentStep::mergeWith(const QUndoCommand* other) {
   const auto* next = static_cast<const DocumentStep*>(other);
-  if (document_.rebuilding_ || next->control_ != control_ || document_.mergeControl_ != control_) return false;
+  if (document_.rebuilding_ || next->control_ != control_ || document_.runStep_ != this) return false;
+  document_.merged_ = true;
   // This step keeps its own texts from before; the cells only the next one
   // changed join with the texts they had before it, which are the texts they
   // had before this one too.
@@ -120,8 +121,12 @@ bool DocumentStep::mergeWith(const QUndoCommand* other) {
   merged.texts = Gather(merged.cells, merged.texts);
   changes_ = std::move(merged);
   Recount();
-  // Back where it started (2 -> 5 -> 2): no step at all.
-  setObsolete(changes_.cells.empty() && changes_.unknownsBefore == changes_.unknownsAfter);
+  // Back where it started (2 -> 5 -> 2): no step at all, and the run's next
+  // change starts a step of its own rather than merge into the one below.
+  if (changes_.cells.empty() && changes_.unknownsBefore == changes_.unknownsAfter) {
+    setObsolete(true);
+    document_.runStep_ = nullptr;
+  }
   return true;
 }
 
@@ -146,8 +151,10 @@ void SystemDocument::End() {
   if (cells.empty() && changes.unknownsBefore == changes.unknownsAfter) return;
   cells.shrink_to_fit();
   changes.texts = Gather(cells, changes.texts);
-  stack_->push(new DocumentStep(*this, name_, std::move(changes), control_));
-  mergeControl_ = control_;
+  auto* step = new DocumentStep(*this, name_, std::move(changes), control_);
+  merged_ = false;
+  stack_->push(step);  // deletes `step` when it merges
+  if (!merged_) runStep_ = control_ ? step : nullptr;
   Bound();
 }
 
@@ -161,12 +168,12 @@ void SystemDocument::Keep(int col, int row, std::string_view before) {
 }
 
 void SystemDocument::Undo() {
-  mergeControl_ = nullptr;
+  runStep_ = nullptr;
   stack_->undo();
 }
 
 void SystemDocument::Redo() {
-  mergeControl_ = nullptr;
+  runStep_ = nullptr;
   stack_->redo();
 }
 
@@ -216,16 +223,16 @@ void SystemDocument::Apply(Changes& changes, int unknowns) {
 }
 
 // QUndoStack cannot drop its oldest steps: when the history holds more than
-// kHistoryBytes, the steps to keep are taken out and pushed again, the oldest
+// its limit, the steps to keep are taken out and pushed again, the oldest
 // left out. Right after a push every step on the stack is done, so they all
 // go back as done.
 void SystemDocument::Bound() {
-  if (historyBytes_ <= kHistoryBytes || stack_->count() <= 1) return;
+  if (historyBytes_ <= historyLimit_ || stack_->count() <= 1) return;
   const int count = stack_->count();
   auto step = [this](int i) { return static_cast<DocumentStep*>(const_cast<QUndoCommand*>(stack_->command(i))); };
   size_t total = historyBytes_;
   int first = 0;
-  while (first < count - 1 && total > kHistoryBytes) total -= step(first++)->Bytes();
+  while (first < count - 1 && total > historyLimit_) total -= step(first++)->Bytes();
   struct Kept {
     QString name;
     Changes changes;
@@ -235,6 +242,7 @@ void SystemDocument::Bound() {
   kept.reserve(static_cast<size_t>(count - first));
   for (int i = first; i < count; ++i) kept.push_back({step(i)->text(), step(i)->Take(), step(i)->Control()});
   rebuilding_ = true;
+  runStep_ = nullptr;
   stack_->clear();
   for (Kept& k : kept) stack_->push(new DocumentStep(*this, k.name, std::move(k.changes), k.control));
   rebuilding_ = false;

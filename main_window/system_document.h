@@ -52,6 +52,7 @@
 #include "solver/cell_block.h"
 
 class GridModel;
+class QUndoCommand;
 class QUndoStack;
 class SystemTexts;
 struct SystemAnswer;
@@ -73,8 +74,10 @@ class SystemDocument : public QObject {
   int Unknowns() const { return unknowns_; }
   std::string_view Text(int col, int row) const;
   QUndoStack* Stack() const { return stack_.get(); }
-  // The bytes the history keeps, cells and texts.
+  // The bytes the history keeps, cells and texts, and the most it keeps:
+  // kHistoryBytes unless set otherwise (tests use a small one).
   size_t HistoryBytes() const { return historyBytes_; }
+  void SetHistoryLimit(size_t bytes) { historyLimit_ = bytes; }
 
   // The changes of a scope as one step of the history, however the scope is
   // left (errors included). `name` is the step's name; `control`, for a
@@ -149,21 +152,25 @@ class SystemDocument : public QObject {
   // Swaps the kept texts with the present ones; then n, when the step changed it.
   void Apply(Changes& changes, int unknowns);
   void Size(int n);
-  // Drops the oldest steps until the history fits kHistoryBytes.
+  // Drops the oldest steps until the history fits its limit.
   void Bound();
 
   GridModel* model_;  // a child of the document
   int unknowns_ = 0;
   std::unique_ptr<QUndoStack> stack_;
   size_t historyBytes_ = 0;
+  size_t historyLimit_ = kHistoryBytes;
   // The step being made.
   int depth_ = 0;
   bool applying_ = false;
   QString name_;
   const void* control_ = nullptr;
   Changes open_;
-  // The control whose change of n the next one may merge into, or null.
-  const void* mergeControl_ = nullptr;
+  // The step of the run of changes of n going on, which the run's next change
+  // merges into; null when nothing may merge (another step came, an undo or a
+  // redo, or the run came back to where it started and its step went).
+  const QUndoCommand* runStep_ = nullptr;
+  bool merged_ = false;  // the last push merged into runStep_
   bool rebuilding_ = false;  // Bound() is pushing the kept steps again
   std::shared_ptr<const SystemAnswer> lastComputed_;
 };
