@@ -12,6 +12,10 @@
 //   Set(col, row, text)    stores the text; the empty text removes the entry
 //   ClearRow(row)          removes every text of the row, at every column, and
 //                          gives its memory back
+//   SetRow(row, first, texts, before)
+//                          Set(first + k, row, texts[k]) for every k, in one
+//                          pass over the row; before(col, text) is told each
+//                          text that changes, just before it does
 //   ForEachInRow(row, f)   calls f(col, text) for the row's texts, by column
 // Positions must not be negative (the callers pass -1 only as "no cell" and
 // never use it to read or write). Nothing here knows about the grid's size.
@@ -30,6 +34,8 @@ class CellStore {
   std::string_view Text(int col, int row) const;
   void Set(int col, int row, std::string_view text);
   void ClearRow(int row);
+  template <typename Before>
+  void SetRow(int row, int first, const std::vector<std::string_view>& texts, Before&& before);
 
   template <typename F>
   void ForEachInRow(int row, F&& f) const {
@@ -73,3 +79,32 @@ class CellStore {
   using Row = std::vector<Entry>;
   std::vector<Row> rows_;
 };
+
+template <typename Before>
+void CellStore::SetRow(int row, int first, const std::vector<std::string_view>& texts, Before&& before) {
+  if (row < 0 || first < 0) return;
+  const auto rowIndex = static_cast<size_t>(row);
+  if (rowIndex >= rows_.size()) rows_.resize(rowIndex + 1);
+  Row& old = rows_[rowIndex];
+  // The row anew: the entries left of the range, the range from `texts`
+  // (an entry whose text stays is moved, not copied), the entries right of it.
+  Row merged;
+  merged.reserve(old.size() + texts.size());
+  auto it = old.begin();
+  for (; it != old.end() && it->Col() < first; ++it) merged.push_back(std::move(*it));
+  for (size_t k = 0; k < texts.size(); ++k) {
+    const int col = first + static_cast<int>(k);
+    const bool stored = it != old.end() && it->Col() == col;
+    const std::string_view was = stored ? it->View() : std::string_view();
+    if (was != texts[k]) {
+      before(col, was);
+      if (!texts[k].empty()) merged.emplace_back(col, texts[k]);
+    } else if (stored) {
+      merged.push_back(std::move(*it));
+    }
+    if (stored) ++it;
+  }
+  for (; it != old.end(); ++it) merged.push_back(std::move(*it));
+  merged.shrink_to_fit();
+  old.swap(merged);
+}

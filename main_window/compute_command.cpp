@@ -66,11 +66,27 @@ void TForm1::Button1Click(QObject*) {
     }
     return true;
   };
-  hooks.deliver = [this](int unknown, std::string_view shown) {
-    Memo1->appendPlainText(QString::fromStdString(FormatResultLine(unknown, shown)));
+  // Each unknown's line as it comes. Nothing is drawn while the command runs,
+  // so the lines go into the list together when the solve ends, however it
+  // ends: one layout of the list instead of one per line.
+  std::string lines;
+  hooks.deliver = [&lines](int unknown, std::string_view shown) {
+    lines += lines.empty() ? "" : "\n";
+    lines += FormatResultLine(unknown, shown);
   };
-  auto computed = std::make_shared<const SystemAnswer>(
-      AnswerSystem(n, DecimalSeparator(), LiveRows(Document->Model()->Store(), n), hooks));
+  struct ShowLines {
+    QPlainTextEdit* list;
+    const std::string& lines;
+    ~ShowLines() {
+      if (!lines.empty()) list->appendPlainText(QString::fromStdString(lines));
+    }
+  };
+  std::shared_ptr<const SystemAnswer> computed;
+  {
+    const ShowLines show{Memo1, lines};
+    computed = std::make_shared<const SystemAnswer>(
+        AnswerSystem(n, DecimalSeparator(), LiveRows(Document->Model()->Store(), n), hooks));
+  }
   busy.reset();
 
   using Outcome = ProgramAnswer::Outcome;

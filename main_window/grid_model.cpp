@@ -57,6 +57,16 @@ void GridModel::SetText(int col, int row, std::string_view text) {
   Changed(col, row, col);
 }
 
+void GridModel::SetRowTexts(int row, int first, const std::vector<std::string_view>& texts) {
+  int changedFirst = -1, changedLast = -1;
+  store_.SetRow(row, first, texts, [&](int col, std::string_view before) {
+    if (observer_) observer_(col, row, before);
+    if (changedFirst < 0) changedFirst = col;
+    changedLast = col;
+  });
+  if (changedFirst >= 0) Changed(changedFirst, row, changedLast);
+}
+
 void GridModel::ClearRow(int row) {
   int last = -1;
   store_.ForEachInRow(row, [this, row, &last](int col, std::string_view text) {

@@ -13,6 +13,7 @@
 #include <QAbstractTableModel>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "cell_store.h"
 
@@ -34,6 +35,8 @@ class GridModel : public QAbstractTableModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
   void SetText(int col, int row, std::string_view text);
+  // SetText(first + k, row, texts[k]) for every k, in one pass over the row.
+  void SetRowTexts(int row, int first, const std::vector<std::string_view>& texts);
   void ClearRow(int row);
   // Both counts stay at least 1.
   void SetCounts(int cols, int rows);

@@ -118,8 +118,11 @@ void SystemDocument::WriteSystem(const SystemTexts& texts) {
   Change step(*this, QString::fromUtf8("Wczytaj dane"));
   BulkUpdate update(model_);
   const int n = std::min(texts.Unknowns(), unknowns_);
-  for (int r = 1; r <= n; ++r)
-    for (int c = 1; c <= n + 1; ++c) model_->SetText(c, r, texts.Text(r - 1, c - 1));
+  std::vector<std::string_view> row(static_cast<size_t>(n) + 1);
+  for (int r = 1; r <= n; ++r) {
+    for (int c = 1; c <= n + 1; ++c) row[static_cast<size_t>(c - 1)] = texts.Text(r - 1, c - 1);
+    model_->SetRowTexts(r, 1, row);
+  }
 }
 
 void SystemDocument::KeepComputed(std::shared_ptr<const SystemAnswer> computed) {

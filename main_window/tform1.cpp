@@ -113,6 +113,7 @@ void TForm1::BuildControls() {
   Memo1 = new QPlainTextEdit(this);
   Memo1->setGeometry(kMemo1.left, kMemo1.top, kMemo1.width, kMemo1.height);
   Memo1->setReadOnly(true);
+  Memo1->setUndoRedoEnabled(false);
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

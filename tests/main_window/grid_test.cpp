@@ -70,8 +70,9 @@ class GridTest : public QObject {
   }
 
   // The store against a plain map, over a long run of writes, overwrites,
-  // removals and row clears, short texts and long ones (which live outside the
-  // entry) mixed, in no particular column order.
+  // removals, runs of cells written in one pass and row clears, short texts
+  // and long ones (which live outside the entry) mixed, in no particular
+  // column order.
   void storeMatchesPlainMap() {
     CellStore store;
     std::map<std::pair<int, int>, std::string> reference;
@@ -84,6 +85,27 @@ class GridTest : public QObject {
       if (random.bounded(50) == 0) {
         store.ClearRow(row);
         std::erase_if(reference, [row](const auto& e) { return e.first.first == row; });
+        continue;
+      }
+      if (random.bounded(20) == 0) {
+        // A run of cells in one pass; it tells each text that changes.
+        const int first = random.bounded(40);
+        std::vector<std::string_view> run(static_cast<size_t>(random.bounded(8)));
+        for (auto& t : run) t = texts[random.bounded(static_cast<int>(std::size(texts)))];
+        std::map<int, std::string> told;
+        store.SetRow(row, first, run, [&](int c, std::string_view before) { told[c] = std::string(before); });
+        std::map<int, std::string> changed;
+        for (size_t k = 0; k < run.size(); ++k) {
+          const int c = first + static_cast<int>(k);
+          const auto it = reference.find({row, c});
+          const std::string before = it == reference.end() ? std::string() : it->second;
+          if (before != run[k]) changed[c] = before;
+          if (run[k].empty())
+            reference.erase({row, c});
+          else
+            reference[{row, c}] = std::string(run[k]);
+        }
+        QCOMPARE(told, changed);
         continue;
       }
       const std::string& text = texts[random.bounded(static_cast<int>(std::size(texts)))];
