@@ -14,7 +14,9 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -191,6 +193,42 @@ void PrintExactReports(const SolveReport& report, const Options& options) {
   if (options.check) print(texts.accuracy);
 }
 
+// The window's exact part, in a process of its own: the request (the texts
+// and the program's answer) on standard input, the stages and the report on
+// standard output (exact/exact_report.h). Run only by the window, as
+// `velmora-solve --exact-report`.
+int ExactReportChild() {
+  auto send = [](const std::string& message) {
+    std::fwrite(message.data(), 1, message.size(), stdout);
+    std::fflush(stdout);
+  };
+  try {
+    std::string request;
+    char buffer[1 << 16];
+    for (ssize_t got; (got = ::read(STDIN_FILENO, buffer, sizeof buffer)) != 0;) {
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        send(EncodeFailure(std::strerror(errno)));
+        return kBadFile;
+      }
+      request.append(buffer, static_cast<size_t>(got));
+    }
+    std::optional<ReportRequest> decoded = DecodeReportRequest(request);
+    std::string().swap(request);
+    if (!decoded) {
+      send(EncodeFailure("no report request on standard input"));
+      return kUsageError;
+    }
+    ExactControl control;
+    control.stage = [&send](ExactControl::Stage stage) { send(EncodeStage(stage)); };
+    send(EncodeReport(BuildExactReport(decoded->texts, decoded->answer, control)));
+    return kSolved;
+  } catch (const std::bad_alloc&) {
+    send(EncodeFailure(kNoMemoryMessage));
+    return kNoMemory;
+  }
+}
+
 int Fail(int status, const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -202,6 +240,7 @@ int Fail(int status, const std::string& message) {
 int main(int argc, char** argv) {
   UseExtendedPrecision();
   SetAllocMessageStream(stderr);
+  if (argc == 2 && std::strcmp(argv[1], "--exact-report") == 0) return ExactReportChild();
   const std::variant<Options, int> parsed = ParseCommandLine(argc, argv);
   if (const int* status = std::get_if<int>(&parsed)) return *status;
   const Options& options = std::get<Options>(parsed);

@@ -60,7 +60,12 @@ void TForm1::Button1Click(QObject*) {
     for (int c = 1; c <= n + 1; ++c) {
       for (int r = 1; r <= n; ++r) {
         const CellKind kind = read.cells[static_cast<size_t>(r - 1) * width + static_cast<size_t>(c - 1)];
-        if (kind == CellKind::kBeyondDouble) throw EOverflow();
+        if (kind == CellKind::kBeyondDouble) {
+          Document->KeepComputeFailure("Ostatnie obliczenie nie powiodło się (Floating point overflow): w kolumnie " +
+                                       FormatInteger(c) + ", wierszu " + FormatInteger(r) +
+                                       " jest liczba spoza zakresu, więc układu nie wczytano.");
+          throw EOverflow();
+        }
         if (kind == CellKind::kNotNumber) Document->SetText(c, r, kNotNumberText);
       }
     }

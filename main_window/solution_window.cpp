@@ -1,6 +1,13 @@
 #include "solution_window.h"
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
 #include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -8,14 +15,15 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QPromise>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
+#include <csignal>
 #include <new>
+#include <stdexcept>
+#include <utility>
 
 #include "solver/errors.h"
 #include "solver/messages.h"
@@ -30,6 +38,14 @@ QString Text(const std::string& s) { return QString::fromUtf8(s.data(), static_c
 
 std::string Placeholder(const char* what) {
   return std::string("Rozwiązanie dokładne\n====================\n") + what + "\n";
+}
+
+// The exact part's program: velmora-solve beside the window's own program (as
+// installed), else the one built with it (the build tree, the tests).
+QString ExactProgram() {
+  const QString sibling = QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-solve");
+  if (QFileInfo(sibling).isExecutable()) return sibling;
+  return QStringLiteral(VELMORA_SOLVE_BUILT);
 }
 
 const char* StageText(ExactControl::Stage stage) {
@@ -52,11 +68,7 @@ SolutionWindow::SolutionWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   resize(860, 620);
 }
 
-SolutionWindow::~SolutionWindow() {
-  // The work goes on to its next stage in the pool and stops there; its result
-  // dies with the future.
-  if (watcher_) watcher_->cancel();
-}
+SolutionWindow::~SolutionWindow() { StopExactPart(); }
 
 void SolutionWindow::BuildControls() {
   Report = new QPlainTextEdit(this);
@@ -103,75 +115,144 @@ void SolutionWindow::ShowSystem(std::shared_ptr<const SystemAnswer> system) {
   StartExactPart();
 }
 
-void SolutionWindow::StartExactPart() {
-  // A previous system's work is dropped, whatever it still does.
-  if (watcher_) {
-    watcher_->disconnect(this);
-    watcher_->cancel();
-    watcher_->deleteLater();
-  }
+void SolutionWindow::ShowFailure(const std::string& why) {
+  StopExactPart();
+  StageLabel->hide();
+  Progress->hide();
+  CancelButton->hide();
+  system_ = nullptr;
   cancelled_ = false;
+  head_ = "Układ równań\n============\n" + why + "\n";
+  exact_ = {};
+  Report->clear();
+  ShowText();
+}
+
+void SolutionWindow::StartExactPart() {
+  // A previous system's work ends, whatever it still does.
+  StopExactPart();
+  cancelled_ = false;
+  failed_.clear();
+  request_ = EncodeReportRequest(system_->texts, system_->answer);
+  // The same system with the same answer again: the report is the same.
+  if (request_ == finishedRequest_) {
+    exact_ = finished_;
+    ShowText();
+    return;
+  }
   computing_ = true;
   exact_ = {Placeholder("Obliczanie…"), Placeholder("Obliczanie…"), ""};
   ShowText();
 
-  watcher_ = new QFutureWatcher<ExactReportTexts>(this);
-  connect(watcher_, &QFutureWatcherBase::finished, this, &SolutionWindow::ExactPartFinished);
-  connect(watcher_, &QFutureWatcherBase::progressTextChanged, StageLabel, &QLabel::setText);
-  // The work gets its own reference to the system, which outlives the window
-  // if it must.
-  watcher_->setFuture(QtConcurrent::run(
-      [system = system_](QPromise<ExactReportTexts>& promise) {
-        ExactControl control;
-        control.stage = [&promise](ExactControl::Stage s) {
-          promise.setProgressValueAndText(static_cast<int>(s), QString::fromUtf8(StageText(s)));
-        };
-        control.cancelled = [&promise] { return promise.isCanceled(); };
-        try {
-          promise.addResult(BuildExactReport(system->texts, system->answer, control));
-        } catch (const EAbort&) {
-        } catch (const std::bad_alloc&) {
-          const std::string message = Placeholder(kNoMemoryMessage);
-          promise.addResult(ExactReportTexts{message, message, ""});
-        } catch (const Exception& e) {
-          const std::string message = Placeholder(e.Message().c_str());
-          promise.addResult(ExactReportTexts{message, message, ""});
-        }
-      }));
+  child_ = new QProcess(this);
+  child_->setProgram(ExactProgram());
+  child_->setArguments({QStringLiteral("--exact-report")});
+  child_->setStandardErrorFile(QProcess::nullDevice());
+  // The child dies with the window's process however that ends, and gives
+  // way to it on a busy machine.
+  child_->setChildProcessModifier([] {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::setpriority(PRIO_PROCESS, 0, 10);
+  });
+  connect(child_, &QProcess::readyReadStandardOutput, this, &SolutionWindow::ChildOutput);
+  connect(child_, &QProcess::finished, this, &SolutionWindow::ChildFinished);
+  connect(child_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    failed_ = "Nie można uruchomić obliczenia dokładnego (" + child_->program().toStdString() + ": " +
+              child_->errorString().toStdString() + ").";
+    ChildFinished();
+  });
+  reader_ = ReportReader();
+  child_->start();
+  child_->write(request_.data(), static_cast<qint64>(request_.size()));
+  child_->closeWriteChannel();
 
   // Progress shows only when the work takes longer than a moment.
-  QTimer::singleShot(kMomentMs, watcher_, [this, watcher = watcher_] {
-    if (watcher != watcher_ || !computing_) return;
+  QTimer::singleShot(kMomentMs, child_, [this] {
+    if (!computing_) return;
     StageLabel->show();
     Progress->show();
     CancelButton->show();
   });
 }
 
-void SolutionWindow::ExactPartFinished() {
+void SolutionWindow::ChildOutput() {
+  if (!child_) return;
+  try {
+    for (ReportMessage& message : reader_.Feed(child_->readAllStandardOutput().toStdString())) {
+      switch (message.kind) {
+        case ReportMessage::Kind::kStage:
+          StageLabel->setText(QString::fromUtf8(StageText(message.stage)));
+          break;
+        case ReportMessage::Kind::kReport:
+          exact_ = std::move(message.report);
+          finishedRequest_ = request_;
+          finished_ = exact_;
+          break;
+        case ReportMessage::Kind::kFailure:
+          failed_ = message.failure;
+          break;
+      }
+    }
+  } catch (const std::runtime_error&) {
+    failed_ = "Obliczenie dokładne odpowiedziało niezrozumiale.";
+    child_->kill();
+  }
+}
+
+void SolutionWindow::ChildFinished() {
+  if (!computing_) return;
+  ChildOutput();
   computing_ = false;
   StageLabel->hide();
   Progress->hide();
   CancelButton->hide();
-  QFuture<ExactReportTexts> future = watcher_->future();
-  if (future.isCanceled() || future.resultCount() == 0) return;
-  exact_ = future.takeResult();
+  if (request_ != finishedRequest_) {
+    // No report came: the child failed, or ended without a word (FLINT ends
+    // its process when it runs out of memory).
+    const std::string why = !failed_.empty() ? failed_
+                                             : std::string("Obliczenie dokładne nie powiodło się: jego proces "
+                                                           "zakończył się błędem, zwykle z braku pamięci.");
+    exact_ = {Placeholder(why.c_str()), Placeholder(why.c_str()), ""};
+  }
+  StopExactPart();
   ShowText();
 }
 
+// Ends a running child at once. It is reaped, and its QProcess goes, once it
+// has died; nothing here waits for that.
+void SolutionWindow::StopExactPart() {
+  computing_ = false;
+  if (!child_) return;
+  QProcess* child = std::exchange(child_, nullptr);
+  child->disconnect(this);
+  if (child->state() == QProcess::NotRunning) {
+    child->deleteLater();
+    return;
+  }
+  connect(child, &QProcess::finished, child, &QObject::deleteLater);
+  child->kill();
+}
+
+qint64 SolutionWindow::ExactProcessId() const { return child_ ? child_->processId() : 0; }
+
 void SolutionWindow::CancelClick() {
   if (!Computing()) return;
-  watcher_->disconnect(this);
-  watcher_->cancel();
+  StopExactPart();
   StageLabel->hide();
   Progress->hide();
   CancelButton->hide();
   cancelled_ = true;
-  computing_ = false;
   const std::string message =
       Placeholder("Obliczenie przerwane. Wybierz „Krok po kroku…” jeszcze raz, aby je powtórzyć.");
   exact_ = {message, message, ""};
   ShowText();
+}
+
+// Closing the window ends the work; showing it again starts it anew.
+void SolutionWindow::closeEvent(QCloseEvent* event) {
+  CancelClick();
+  QWidget::closeEvent(event);
 }
 
 bool SolutionWindow::Computing() const { return computing_; }

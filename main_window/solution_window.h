@@ -9,13 +9,16 @@
 //   Rozwiązanie dokładne       the exact solution or verdict (exact/)
 //   Dokładność wyniku programu correct digits and the exact residual
 //
-// The first two are laid out at once. The last two are computed on a thread of
-// Qt's global pool (an exact solve of 1000 unknowns takes seconds): meanwhile
-// their place says so and, once the work takes longer than a moment, a busy
-// bar and "Anuluj" show below the text. FLINT's calls cannot be interrupted,
-// so cancelling stops the work at its next stage and drops whatever it gives;
-// the window never waits for it. Showing the window again for a system whose
-// work was cancelled starts it again.
+// The first two are laid out at once. The last two are computed in a process
+// of their own, velmora-solve --exact-report (an exact solve of 1000 unknowns
+// takes seconds, and FLINT's calls can be neither interrupted nor survived
+// when they run out of memory): meanwhile their place says so and, once the
+// work takes longer than a moment, a busy bar, the stage and "Anuluj" show
+// below the text. Anuluj, closing the window, the next system and the end of
+// the program kill that process at once; the window never waits for it, and
+// the process dies with the program however the program ends. Showing the
+// window again for a system whose work was cancelled starts it again; the
+// same system with the same answer again reuses the report that came whole.
 //
 // The text shows long integers shortened (exact/exact_report.h); "Kopiuj" puts
 // the whole text, every digit, on the clipboard. Escape closes the window.
@@ -26,11 +29,10 @@
 //
 // Example, as the "Krok po kroku…" command uses it:
 //   if (!StepWindow) StepWindow = new SolutionWindow(this);
-//   StepWindow->ShowSystem(LastComputed);   // lays out, starts the exact part
+//   StepWindow->ShowSystem(Document->LastComputed());   // lays out, starts the exact part
 //   StepWindow->show(); StepWindow->raise(); StepWindow->activateWindow();
 #pragma once
 
-#include <QFutureWatcher>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -39,7 +41,9 @@
 #include "exact/exact_report.h"
 #include "solver/system_answer.h"
 
+class QCloseEvent;
 class QLabel;
+class QProcess;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -51,6 +55,8 @@ class SolutionWindow : public QWidget {
   ~SolutionWindow() override;
 
   void ShowSystem(std::shared_ptr<const SystemAnswer> system);
+  // No system: the last Compute read none, for the reason given.
+  void ShowFailure(const std::string& why);
 
   QPlainTextEdit* Report;
   QPushButton* CopyButton;
@@ -62,11 +68,18 @@ class SolutionWindow : public QWidget {
   QString WholeText() const;
   // Whether the exact part is still being computed.
   bool Computing() const;
+  // The process computing it, or 0.
+  qint64 ExactProcessId() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildControls();
   void StartExactPart();
-  void ExactPartFinished();
+  void StopExactPart();
+  void ChildOutput();
+  void ChildFinished();
   void CancelClick();
   void CopyClick();
   void ShowText();
@@ -78,5 +91,12 @@ class SolutionWindow : public QWidget {
   ExactReportTexts exact_;
   bool cancelled_ = false;   // the user cancelled the work for system_
   bool computing_ = false;   // the exact part is on its way
-  QFutureWatcher<ExactReportTexts>* watcher_ = nullptr;
+  // The exact part's own process, what it was asked, what it answered so far.
+  QProcess* child_ = nullptr;
+  std::string request_;
+  ReportReader reader_;
+  std::string failed_;       // why it failed, when it said so
+  // The last report that came whole, and the request it answers.
+  std::string finishedRequest_;
+  ExactReportTexts finished_;
 };

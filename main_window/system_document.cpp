@@ -127,5 +127,12 @@ void SystemDocument::WriteSystem(const SystemTexts& texts) {
 
 void SystemDocument::KeepComputed(std::shared_ptr<const SystemAnswer> computed) {
   lastComputed_ = std::move(computed);
+  computeFailure_.clear();
+  emit ComputedChanged();
+}
+
+void SystemDocument::KeepComputeFailure(std::string why) {
+  lastComputed_ = nullptr;
+  computeFailure_ = std::move(why);
   emit ComputedChanged();
 }

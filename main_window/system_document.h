@@ -117,9 +117,12 @@ class SystemDocument : public QObject {
   void Redo();
 
   // What the last Compute read and gave (for the step-by-step window); null
-  // before the first.
+  // before the first, and after a Compute that read no system, which says
+  // why in ComputeFailure().
   void KeepComputed(std::shared_ptr<const SystemAnswer> computed);
+  void KeepComputeFailure(std::string why);
   const std::shared_ptr<const SystemAnswer>& LastComputed() const { return lastComputed_; }
+  const std::string& ComputeFailure() const { return computeFailure_; }
 
  signals:
   // The grid is about to become `cols` x `rows`.
@@ -173,4 +176,5 @@ class SystemDocument : public QObject {
   bool merged_ = false;  // the last push merged into runStep_
   bool rebuilding_ = false;  // Bound() is pushing the kept steps again
   std::shared_ptr<const SystemAnswer> lastComputed_;
+  std::string computeFailure_;
 };

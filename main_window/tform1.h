@@ -139,6 +139,7 @@ class TForm1 : public QWidget {
   void ShowUnknowns(int n);
   // The last Compute's system in an open step-by-step window.
   void ShowComputed();
+  void ShowLastComputation();
 
   SolutionWindow* StepWindow = nullptr;
 

@@ -1,6 +1,11 @@
 // The step-by-step window, driven through the real main window: opened from
 // the result list's menu after Compute, its text copied and read back.
+#include <sched.h>
+#include <signal.h>
+
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -10,6 +15,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
+#include <cerrno>
 #include <random>
 
 #include "modal_answers.h"
@@ -38,6 +45,15 @@ class SolutionWindowTest : public QObject {
   }
 
   void Compute() { QTest::mouseClick(form->Button1, Qt::LeftButton); }
+
+  // n unknowns of 6-digit decimals, whose exact part takes a while.
+  void FillDecimals(int n) {
+    form->ScrollBar1->setValue(n);
+    std::mt19937 gen(15);
+    std::uniform_int_distribution<int> digits(-999999, 999999);
+    for (int r = 1; r <= n; ++r)
+      for (int c = 1; c <= n + 1; ++c) form->StringGrid1->SetCell(c, r, QByteArray::number(digits(gen)) + "e-3");
+  }
 
   // Brings the main window to the front and opens the result list's menu with
   // a right click, as a user does, then clicks "Krok po kroku…" in it.
@@ -159,17 +175,131 @@ class SolutionWindowTest : public QObject {
       QVERIFY2(text.contains(QString::fromUtf8(part)), part);
   }
 
+  // The exact part runs in a process of its own, which each way of stopping
+  // it ends at once, and the window answers meanwhile, on one core too: its
+  // event loop never stalls for 100 ms, and a key to the report is handled.
+  // (On a thread of the window's own process the exact part held up Qt's
+  // drawing, and the work outlived Anuluj and the window.)
+  void exactPartEndsAtOnceAndNeverHoldsUpTheWindow_data() {
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<bool>("oneCore");
+    QTest::newRow("Anuluj") << "cancel" << false;
+    QTest::newRow("Anuluj, one core") << "cancel" << true;
+    QTest::newRow("closing the window") << "close" << false;
+    QTest::newRow("a new Compute") << "compute" << false;
+    QTest::newRow("closing the program") << "quit" << false;
+  }
+  void exactPartEndsAtOnceAndNeverHoldsUpTheWindow() {
+    QFETCH(QString, stop);
+    QFETCH(bool, oneCore);
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof all, &all);
+    if (oneCore) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+          CPU_SET(cpu, &one);
+          break;
+        }
+      QCOMPARE(sched_setaffinity(0, sizeof one, &one), 0);
+    }
+    struct Restore {
+      cpu_set_t set;
+      ~Restore() { sched_setaffinity(0, sizeof set, &set); }
+    } restore{all};
+    FillDecimals(1000);
+    Compute();
+    ChooseStepByStepFromTheMenu();
+    SolutionWindow* w = Window();
+    QTRY_VERIFY(w->ExactProcessId() != 0);
+    const auto pid = static_cast<pid_t>(w->ExactProcessId());
+
+    // A tick every 10 ms for a second and a half: the longest wait between two.
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] {
+      longest = std::max(longest, clock.elapsed() - last);
+      last = clock.elapsed();
+    });
+    clock.start();
+    tick.start(10);
+    QTest::qWait(1500);
+    tick.stop();
+    QVERIFY2(longest < 100, qPrintable(QString("the event loop stalled for %1 ms").arg(longest)));
+    QVERIFY(w->Computing());
+    w->Report->setFocus();
+    clock.restart();
+    QTest::keyClick(w->Report, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(clock.elapsed() < 100);
+
+    if (stop == "cancel") QTest::mouseClick(w->CancelButton, Qt::LeftButton);
+    if (stop == "close") w->close();
+    if (stop == "compute") {
+      form->StringGrid1->SetCell(1, 1, "7");
+      Compute();
+    }
+    if (stop == "quit") {
+      delete form;
+      form = nullptr;
+    }
+    clock.restart();
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0 && errno == ESRCH, 500);
+    if (form) {
+      QVERIFY(!w->Computing() || stop == "compute");
+      if (stop == "compute") QVERIFY(w->ExactProcessId() != pid);
+    }
+  }
+
+  // The same system with the same answer again reuses the report that came
+  // whole: no process runs for it.
+  void sameSystemAgainReusesTheReport() {
+    Fill(3, {"3", "4", "5", "10", "4", "-2", "1", "0", "1", "0", "1", "5"});
+    Compute();
+    ChooseStepByStepFromTheMenu();
+    QTRY_VERIFY_WITH_TIMEOUT(!Window()->Computing(), kExactPartMs);
+    const QString report = Window()->WholeText();
+    Compute();
+    QTRY_VERIFY(!Window()->Computing());
+    QCOMPARE(Window()->ExactProcessId(), qint64{0});
+    QCOMPARE(Window()->WholeText(), report);
+  }
+
+  // A child that dies without a word (as FLINT ends its process when memory
+  // runs out) leaves the window with a message, not computing forever.
+  void aChildThatDiesIsReported() {
+    FillDecimals(600);
+    Compute();
+    ChooseStepByStepFromTheMenu();
+    QTRY_VERIFY(Window()->ExactProcessId() != 0);
+    ::kill(static_cast<pid_t>(Window()->ExactProcessId()), SIGABRT);
+    QTRY_VERIFY(!Window()->Computing());
+    QVERIFY(Window()->WholeText().contains(QString::fromUtf8("Obliczenie dokładne nie powiodło się")));
+  }
+
+  // A Compute that reads no system (a number beyond the double range) clears
+  // the open window and says why, instead of leaving the last system there.
+  void aFailedComputeClearsTheWindow() {
+    Fill(2, {"2", "1", "5", "1", "-1", "1"});
+    Compute();
+    ChooseStepByStepFromTheMenu();
+    QTRY_VERIFY_WITH_TIMEOUT(!Window()->Computing(), kExactPartMs);
+    form->StringGrid1->SetCell(2, 2, "1e400");
+    SeenModal seen;
+    AcceptNextMessage(seen, answers);
+    Compute();
+    QTRY_COMPARE(seen.windows, 1);
+    QTRY_VERIFY(Window()->WholeText().contains(QString::fromUtf8("Ostatnie obliczenie nie powiodło się")));
+    QVERIFY(!Window()->WholeText().contains("x[2] = 1"));
+    QVERIFY(form->Krokpokroku1->isEnabled());
+  }
+
   // 600 unknowns of 6-digit decimals: no steps, and an exact part that takes a
   // while, shows its progress, can be cancelled and started again, and never
   // holds up the window (the QTRY loops below run its events meanwhile).
   void largeSystemCanBeCancelledAndStartedAgain() {
-    const int n = 600;
-    form->ScrollBar1->setValue(n);
-    std::mt19937 gen(15);
-    std::uniform_int_distribution<int> digits(-999999, 999999);
-    for (int r = 1; r <= n; ++r)
-      for (int c = 1; c <= n + 1; ++c)
-        form->StringGrid1->SetCell(c, r, QByteArray::number(digits(gen)) + "e-3");
+    FillDecimals(600);
     Compute();
     ChooseStepByStepFromTheMenu();
     SolutionWindow* w = Window();

@@ -37,7 +37,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "solver/solve_steps.h"
 #include "solver/system_answer.h"
@@ -62,3 +65,46 @@ struct ExactReportTexts {
 };
 ExactReportTexts BuildExactReport(const SystemTexts& texts, const ProgramAnswer& answer,
                                   const ExactControl& control = {});
+
+// The exact part in a process of its own (velmora-solve --exact-report), so
+// that the window never waits for it and can end it at once. The window
+// writes a request to the child's standard input; the child answers on its
+// standard output with a message as each stage begins, then the report, or a
+// failure. Every field is length-prefixed, so texts travel byte for byte and
+// the values of the program's answer bit for bit.
+//
+//   EncodeReportRequest(texts, answer)  ->  the request's bytes
+//   DecodeReportRequest(bytes)          ->  the texts and the answer; nothing
+//                                           for bytes that are no request
+//   EncodeStage(stage), EncodeReport(texts), EncodeFailure(message)
+//                                       ->  one message of the answer
+//   ReportReader::Feed(bytes)           ->  the messages complete so far, in
+//                                           order; bytes of a message still
+//                                           to come are kept for the next call
+std::string EncodeReportRequest(const SystemTexts& texts, const ProgramAnswer& answer);
+struct ReportRequest {
+  SystemTexts texts;
+  ProgramAnswer answer;
+};
+std::optional<ReportRequest> DecodeReportRequest(std::string_view bytes);
+
+std::string EncodeStage(ExactControl::Stage stage);
+std::string EncodeReport(const ExactReportTexts& report);
+std::string EncodeFailure(std::string_view message);
+
+struct ReportMessage {
+  enum class Kind { kStage, kReport, kFailure };
+  Kind kind;
+  ExactControl::Stage stage = ExactControl::Stage::Reading;
+  ExactReportTexts report;  // kReport
+  std::string failure;      // kFailure
+};
+
+class ReportReader {
+ public:
+  // Fails with std::runtime_error when the bytes are no answer at all.
+  std::vector<ReportMessage> Feed(std::string_view bytes);
+
+ private:
+  std::string pending_;
+};
