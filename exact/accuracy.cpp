@@ -45,20 +45,65 @@ void DecimalToRational(fmpq_t result, const Decimal& d) {
 
 }  // namespace
 
-int CorrectDigits(const fmpq_t shown, const fmpq_t exact) {
-  if (fmpq_is_zero(exact)) return fmpq_is_zero(shown) ? kResultDigits : 0;
-  Rational error, bound;
-  fmpq_sub(error.get(), shown, exact);
-  fmpq_abs(error.get(), error.get());
-  const long e = DecimalExponent(exact);
-  // The bound 1/2 x 10^(E - k) grows as k falls: the first k it holds for is
-  // the largest.
+namespace {
+
+// The largest k from 0 to kResultDigits with error <= 1/2 x 10^(E - k), where
+// 10^(E-1) <= size < 10^E; size is not zero.
+int DigitsWithin(const fmpq_t error, const fmpq_t size) {
+  Rational bound;
+  const long e = DecimalExponent(size);
+  // The bound grows as k falls: the first k it holds for is the largest.
   for (int k = kResultDigits; k > 0; --k) {
     PowerOfTen(bound.get(), e - k);
     fmpq_div_2exp(bound.get(), bound.get(), 1);
-    if (fmpq_cmp(error.get(), bound.get()) <= 0) return k;
+    if (fmpq_cmp(error, bound.get()) <= 0) return k;
   }
   return 0;
+}
+
+// The largest |Ax - b| over the equations, exactly, with its equation
+// (counted from 1): x as rationals, made integers by their common
+// denominator d, so that each residual is |A'X - b' d| / (d 10^Scale(r)) with
+// A', b' the system's integer rows.
+std::pair<Rational, int> LargestResidual(const ExactSystem& system, const std::vector<Rational>& x) {
+  const int n = system.Unknowns();
+  Integer d(1);
+  for (const Rational& xj : x) fmpz_lcm(d.get(), d.get(), fmpq_denref(xj.get()));
+  IntegerMatrix a(n, n), scaledX(n, 1), ax(n, 1);
+  for (int j = 0; j < n; ++j) {
+    const fmpq* xj = x[static_cast<size_t>(j)].get();
+    fmpz_divexact(scaledX.at(j, 0), d.get(), fmpq_denref(xj));
+    fmpz_mul(scaledX.at(j, 0), scaledX.at(j, 0), fmpq_numref(xj));
+  }
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c) fmpz_set(a.at(r, c), system.Rows().at(r, c));
+  fmpz_mat_mul(ax.get(), a.get(), scaledX.get());
+  Rational residual, largest, scale;
+  Integer b;
+  int equation = 0;
+  for (int r = 0; r < n; ++r) {
+    fmpz_mul(b.get(), system.Rows().at(r, n), d.get());
+    fmpz_sub(ax.at(r, 0), ax.at(r, 0), b.get());
+    fmpz_abs(ax.at(r, 0), ax.at(r, 0));
+    fmpq_set_fmpz_frac(residual.get(), ax.at(r, 0), d.get());
+    PowerOfTen(scale.get(), -system.Scale(r));
+    fmpq_mul(residual.get(), residual.get(), scale.get());
+    if (r == 0 || fmpq_cmp(residual.get(), largest.get()) > 0) {
+      fmpq_set(largest.get(), residual.get());
+      equation = r + 1;
+    }
+  }
+  return {std::move(largest), equation};
+}
+
+}  // namespace
+
+int CorrectDigits(const fmpq_t shown, const fmpq_t exact) {
+  if (fmpq_is_zero(exact)) return fmpq_is_zero(shown) ? kResultDigits : 0;
+  Rational error;
+  fmpq_sub(error.get(), shown, exact);
+  fmpq_abs(error.get(), error.get());
+  return DigitsWithin(error.get(), exact);
 }
 
 AccuracyReport CheckAccuracy(const ExactSystem& system, const ExactSolution& solution, const ProgramAnswer& answer,
@@ -69,63 +114,55 @@ AccuracyReport CheckAccuracy(const ExactSystem& system, const ExactSolution& sol
   report.outcome = answer.outcome;
   report.exactKind = solution.Kind();
 
-  // Step 1: each delivered unknown against its exact value.
-  Rational shown;
+  // Step 1: each delivered unknown, as shown, against its exact value; the
+  // largest error and the largest exact unknown, for the digits judged
+  // against the whole answer.
+  std::vector<Rational> shown(answer.values.size());
+  Rational error, largestError, largestExact, magnitude;
   for (size_t i = 0; i < answer.values.size(); ++i) {
     UnknownCheck check;
     check.unknown = n - static_cast<int>(i);
     check.value = answer.values[i];
     check.shown = answer.shown[i];
+    DecimalToRational(shown[i].get(), ReadDecimal(check.shown, separator).value_or(Decimal{}));
     if (solution.Kind() == Solvability::Unique) {
-      DecimalToRational(shown.get(), ReadDecimal(check.shown, separator).value_or(Decimal{}));
-      check.correctDigits = CorrectDigits(shown.get(), solution.Value(check.unknown));
-      check.exact = DecimalText(solution.Value(check.unknown), kExactDigits, separator, &check.exactIsWhole);
+      const fmpq* exact = solution.Value(check.unknown);
+      check.correctDigits = CorrectDigits(shown[i].get(), exact);
+      check.exact = DecimalText(exact, kExactDigits, separator, &check.exactIsWhole);
       if (report.fewestDigits < 0 || check.correctDigits < report.fewestDigits) {
         report.fewestDigits = check.correctDigits;
         report.fewestDigitsUnknown = check.unknown;
       }
+      fmpq_sub(error.get(), shown[i].get(), exact);
+      fmpq_abs(error.get(), error.get());
+      if (fmpq_cmp(error.get(), largestError.get()) > 0) fmpq_set(largestError.get(), error.get());
+      fmpq_abs(magnitude.get(), exact);
+      if (fmpq_cmp(magnitude.get(), largestExact.get()) > 0) fmpq_set(largestExact.get(), magnitude.get());
     }
     report.unknowns.push_back(std::move(check));
   }
   if (answer.values.size() != static_cast<size_t>(n) || answer.outcome != ProgramAnswer::Outcome::kSolved)
     return report;
 
-  // Step 2: the residual. The program's x_j = m_j 2^(e_j) all become integers
-  // X_j = x_j 2^s for one shift s; then A'X - b' 2^s (A', b' the integer rows)
-  // divided by 2^s 10^Scale(r) is equation r's residual.
+  // Step 2: the digits right against the largest unknown, which an unknown
+  // much smaller than the others can lack on its own without any fault of
+  // the system's.
+  if (solution.Kind() == Solvability::Unique)
+    report.wholeDigits = fmpq_is_zero(largestExact.get()) ? (fmpq_is_zero(largestError.get()) ? kResultDigits : 0)
+                                                          : DigitsWithin(largestError.get(), largestExact.get());
+
+  // Step 3: the residuals, exactly: of the answer as shown (the 15-digit
+  // texts), and of the program's 80-bit values behind them.
   std::vector<Rational> x(static_cast<size_t>(n));
-  long shift = 0;
-  for (int j = 0; j < n; ++j) {
-    Rational& xj = x[static_cast<size_t>(j)];
-    ExtendedToRational(xj.get(), answer.values[static_cast<size_t>(n - 1 - j)]);
-    shift = std::max(shift, static_cast<long>(fmpz_sizeinbase(fmpq_denref(xj.get()), 2)) - 1);
-  }
-  IntegerMatrix a(n, n), scaledX(n, 1), ax(n, 1);
-  for (int j = 0; j < n; ++j) {
-    const fmpq* xj = x[static_cast<size_t>(j)].get();
-    fmpz_mul_2exp(scaledX.at(j, 0), fmpq_numref(xj), static_cast<flint_bitcnt_t>(shift));
-    fmpz_divexact(scaledX.at(j, 0), scaledX.at(j, 0), fmpq_denref(xj));
-  }
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c) fmpz_set(a.at(r, c), system.Rows().at(r, c));
-  fmpz_mat_mul(ax.get(), a.get(), scaledX.get());
-  Rational residual, largest, scale;
-  Integer b;
-  for (int r = 0; r < n; ++r) {
-    fmpz_mul_2exp(b.get(), system.Rows().at(r, n), static_cast<flint_bitcnt_t>(shift));
-    fmpz_sub(ax.at(r, 0), ax.at(r, 0), b.get());
-    fmpz_abs(ax.at(r, 0), ax.at(r, 0));
-    fmpz_one(b.get());
-    fmpz_mul_2exp(b.get(), b.get(), static_cast<flint_bitcnt_t>(shift));
-    fmpq_set_fmpz_frac(residual.get(), ax.at(r, 0), b.get());
-    PowerOfTen(scale.get(), -system.Scale(r));
-    fmpq_mul(residual.get(), residual.get(), scale.get());
-    if (r == 0 || fmpq_cmp(residual.get(), largest.get()) > 0) {
-      fmpq_set(largest.get(), residual.get());
-      report.residualEquation = r + 1;
-    }
-  }
+  for (int j = 0; j < n; ++j) fmpq_set(x[static_cast<size_t>(j)].get(), shown[static_cast<size_t>(n - 1 - j)].get());
+  const auto [printed, printedEquation] = LargestResidual(system, x);
+  for (int j = 0; j < n; ++j)
+    ExtendedToRational(x[static_cast<size_t>(j)].get(), answer.values[static_cast<size_t>(n - 1 - j)]);
+  const auto [internal, internalEquation] = LargestResidual(system, x);
   report.hasResidual = true;
-  report.largestResidual = DecimalText(largest.get(), 6, separator, &report.residualExact);
+  report.largestResidual = DecimalText(printed.get(), 6, separator, &report.residualExact);
+  report.residualEquation = printedEquation;
+  report.internalResidual = DecimalText(internal.get(), 6, separator, &report.internalResidualExact);
+  report.internalResidualEquation = internalEquation;
   return report;
 }

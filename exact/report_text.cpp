@@ -291,6 +291,15 @@ std::string DigitsSentence(const AccuracyReport& r) {
   if (r.fewestDigits >= kResultDigits - 3)
     return "Poprawnych jest co najmniej " + k + " z " + FormatInteger(kResultDigits) +
            " pokazanych cyfr znaczących (najmniej w " + where + "); ostatnie cyfry zaburzyły błędy zaokrągleń.";
+  // Unless the answer as a whole keeps them: an unknown far smaller than the
+  // largest one loses its own digits to rounding errors of the largest one's
+  // size, which says nothing about the system.
+  if (r.wholeDigits >= kResultDigits - 3)
+    return "Wynik jest dokładny w skali największej niewiadomej: poprawnych jest " + FormatInteger(r.wholeDigits) +
+           " z " + FormatInteger(kResultDigits) + " cyfr liczonych względem niej. Mniej poprawnych cyfr (" + k +
+           ") ma " + where +
+           ", bo jest bardzo mała w porównaniu z innymi, a jej cyfry liczy się względem niej samej; "
+           "nie świadczy to o złym uwarunkowaniu układu.";
   if (r.fewestDigits >= 1)
     return "Układ jest źle uwarunkowany: poprawnych jest tylko " + k + " z " + FormatInteger(kResultDigits) +
            " pokazanych cyfr znaczących (najmniej w " + where + "); pozostałym cyfrom nie można ufać.";
@@ -334,10 +343,14 @@ std::string AccuracyText(const AccuracyReport& r) {
     }
   }
   if (r.hasResidual) {
-    text += "Największa reszta |Ax - b| wyniku programu, obliczona dokładnie: ";
-    text += r.largestResidual == "0" ? std::string("0 (wynik spełnia każde równanie dokładnie).\n")
-                                     : (r.residualExact ? "" : "≈ ") + r.largestResidual + " (w równaniu " +
-                                           FormatInteger(r.residualEquation) + ").\n";
+    auto residual = [](const std::string& value, bool exact, int equation) {
+      return value == "0" ? std::string("0 (wynik spełnia każde równanie dokładnie).\n")
+                          : (exact ? "" : "≈ ") + value + " (w równaniu " + FormatInteger(equation) + ").\n";
+    };
+    text += "Największa reszta |Ax - b| wyniku programu, obliczona dokładnie: " +
+            residual(r.largestResidual, r.residualExact, r.residualEquation);
+    text += "Ta sama reszta dla wewnętrznych, 80-bitowych wartości programu: " +
+            residual(r.internalResidual, r.internalResidualExact, r.internalResidualEquation);
   }
   if (!unique) {
     if (r.outcome == Outcome::kSolved)

@@ -406,6 +406,40 @@ TEST(CheckAccuracy, ProgramWithoutAnAnswer) {
   EXPECT_NE(AccuracyText(overflow.report).find("Podał 1 z 2 niewiadomych."), std::string::npos);
 }
 
+// The residual is that of the answer as shown: here the shown 5 and -5 solve
+// both equations exactly, while the 80-bit values behind them do not quite.
+// (The report gave only the 80-bit values' residual, under the shown answer's
+// name.)
+TEST(CheckAccuracy, ResidualIsTheShownAnswersAndThe80BitOnesApart) {
+  const Checked c = Check({{"0.1", "0.3", "1"}, {"0.7", "1.1", "2"}});
+  ASSERT_EQ(c.report.unknowns.size(), 2u);
+  EXPECT_EQ(c.report.unknowns[0].shown, "5");  // x[2]
+  EXPECT_EQ(c.report.unknowns[1].shown, "-5");
+  EXPECT_EQ(c.report.largestResidual, "0");
+  EXPECT_NE(c.report.internalResidual, "0");
+  // 3e20 x = 1e20: the shown 0.333333333333333 leaves 3e20 x 3.33...e-16 / 3 = 100000.
+  const Checked third = Check({{"3e20", "0", "1e20"}, {"0", "1", "1"}});
+  EXPECT_EQ(third.report.largestResidual, "100000");
+  EXPECT_EQ(third.report.residualEquation, 1);
+}
+
+// An unknown that is 0 exactly, computed as 5.58E-19 beside unknowns of size 1
+// and 2, has no digit of its own right, yet the answer is right to 15 digits
+// at its own scale and the system is well conditioned (condition number about
+// 21): the report says so, and does not blame the system. (It said that the
+// system was so ill-conditioned that no digit of the answer was right.)
+TEST(CheckAccuracy, AnUnknownNearZeroIsNoIllConditioning) {
+  const Checked c = Check({{"-3.6", "-0.2", "4", "4.4"}, {"-7.3", "4.7", "-3.6", "-14.5"},
+                           {"-9.6", "8.8", "-4.4", "-18.4"}});
+  ASSERT_EQ(c.answer.outcome, ProgramAnswer::Outcome::kSolved);
+  EXPECT_LT(c.report.fewestDigits, 12);
+  EXPECT_GE(c.report.wholeDigits, 15);
+  const std::string text = AccuracyText(c.report);
+  EXPECT_EQ(text.find("uwarunkowany,"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Układ jest źle"), std::string::npos) << text;
+  EXPECT_NE(text.find("Wynik jest dokładny w skali największej niewiadomej"), std::string::npos) << text;
+}
+
 // --- Texts ------------------------------------------------------------------
 
 TEST(ReportText, AboutExample) {
@@ -428,6 +462,8 @@ TEST(ReportText, AboutExample) {
             "x[2]         -6.875           -6.875             15\n"
             "x[1]         -6.25            -6.25              15\n"
             "Największa reszta |Ax - b| wyniku programu, obliczona dokładnie: 0 (wynik spełnia każde równanie "
+            "dokładnie).\n"
+            "Ta sama reszta dla wewnętrznych, 80-bitowych wartości programu: 0 (wynik spełnia każde równanie "
             "dokładnie).\n"
             "Wszystkie pokazane cyfry są poprawne: każda niewiadoma zgadza się z wartością dokładną na 15 cyfrach "
             "znaczących.\n");

@@ -16,11 +16,15 @@
 //   1/3 -> 15.
 //
 // CheckAccuracy(system, solution, answer)
-//   Out: each delivered unknown with its correct digits (-1 when the system
-//        has no single exact solution to compare with); the fewest of them;
-//        when every unknown was delivered, the largest |Ax - b| over the
-//        equations for the program's x, exactly, with its equation, as a
-//        decimal of 6 significant digits.
+//   Out: each delivered unknown, as shown, with its correct digits (-1 when
+//        the system has no single exact solution to compare with); the fewest
+//        of them; when every unknown was delivered, the digits right against
+//        the largest exact unknown (the error of the whole answer at the
+//        scale of its largest unknown: an unknown near 0 next to others of
+//        size 1 can have none of its own right and the answer still 15), and
+//        the largest |Ax - b| over the equations, exactly, with its equation,
+//        as a decimal of 6 significant digits: of the answer as shown, and of
+//        the 80-bit values behind it.
 //   Fails: std::bad_alloc only.
 #pragma once
 
@@ -54,10 +58,18 @@ struct AccuracyReport {
   std::vector<UnknownCheck> unknowns;  // as delivered, unknown n first
   int fewestDigits = -1;               // over unknowns with a count; -1 for none
   int fewestDigitsUnknown = 0;
+  // Against the largest exact unknown: the digits right in every unknown at
+  // that unknown's scale; -1 without every unknown and one exact solution.
+  int wholeDigits = -1;
   bool hasResidual = false;            // every unknown was delivered
+  // Of the answer as shown (its 15-digit texts read exactly).
   std::string largestResidual;         // 6 significant digits
   bool residualExact = true;           // no digit of it was dropped
   int residualEquation = 0;            // counted from 1
+  // Of the program's own 80-bit values.
+  std::string internalResidual;
+  bool internalResidualExact = true;
+  int internalResidualEquation = 0;
 };
 
 AccuracyReport CheckAccuracy(const ExactSystem& system, const ExactSolution& solution, const ProgramAnswer& answer,
