@@ -56,12 +56,51 @@ struct Parser {
   }
 };
 
-// Step 1, before the application object exists: --help and --version, which
-// need no display. Qt's own options are still on the command line here and
-// may not parse, so only these two are looked for.
-std::optional<int> AnswerWithoutWindow(int argc, char** argv) {
+int UsageError(const std::string& what) {
+  std::fprintf(stderr,
+               "velmora: %s\nUsage: velmora [OPTION]... [FILE]\nTry 'velmora --help' for more information.\n",
+               what.c_str());
+  return kUsageError;
+}
+
+std::variant<QString, int> FileToOpen(const QStringList& arguments);
+
+// The command line without Qt's own options (those of QGuiApplication and
+// QApplication), which the application object takes itself, each with the
+// value it takes, in either form ("-style fusion", "-style=fusion").
+QStringList WithoutQtOptions(int argc, char** argv) {
+  static const QStringList withValue = {
+      "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+      "qwindowtitle", "session", "display", "geometry", "style", "stylesheet", "title", "name", "fn", "font",
+      "bg", "background", "fg", "foreground", "btn", "button", "visual", "ncols", "cmap", "im", "inputstyle"};
+  static const QStringList flags = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability",
+                                    "qmljsdebugger"};
   QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  for (int i = 0; i < argc; ++i) {
+    const QString argument = QString::fromLocal8Bit(argv[i]);
+    if (i == 0 || !argument.startsWith('-') || argument.startsWith(QStringLiteral("--"))) {
+      arguments << argument;
+      if (argument == QStringLiteral("--")) {
+        for (++i; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+      }
+      continue;
+    }
+    const QString name = argument.mid(1).section('=', 0, 0);
+    if (flags.contains(name) || (withValue.contains(name) && argument.contains('='))) continue;
+    if (withValue.contains(name)) {
+      ++i;  // and its value
+      continue;
+    }
+    arguments << argument;
+  }
+  return arguments;
+}
+
+// Step 1, before the application object exists, so with no display needed:
+// --help and --version, and a command line the program cannot take (judged
+// without Qt's own options, as the application object will see it).
+std::optional<int> AnswerWithoutWindow(int argc, char** argv) {
+  const QStringList arguments = WithoutQtOptions(argc, argv);
   Parser p;
   p.parser.parse(arguments);
   if (p.parser.isSet(p.help)) {
@@ -72,14 +111,9 @@ std::optional<int> AnswerWithoutWindow(int argc, char** argv) {
     std::puts("velmora " VELMORA_VERSION);
     return 0;
   }
+  const std::variant<QString, int> file = FileToOpen(arguments);
+  if (const int* status = std::get_if<int>(&file)) return *status;
   return std::nullopt;
-}
-
-int UsageError(const std::string& what) {
-  std::fprintf(stderr,
-               "velmora: %s\nUsage: velmora [OPTION]... [FILE]\nTry 'velmora --help' for more information.\n",
-               what.c_str());
-  return kUsageError;
 }
 
 // Step 2, on what the application object left of the command line once it

@@ -5,7 +5,8 @@
 # 1. --help and --version answer on standard output with status 0 and no
 #    display at all (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM).
 # 2. An unknown option or a second file is status 64 with the complaint on
-#    standard error.
+#    standard error, with no display at all too (Qt's own options, such as
+#    -style, are no complaint).
 # 3. On a virtual X display, `velmora FILE` with a file of the wrong line
 #    count opens the window and then the load command's message box
 #    "Informacja" (which the load shows only once the window is up); the
@@ -28,9 +29,9 @@ $nodisplay "$velmora" --version >"$work/out" 2>"$work/err" || fail "--version: s
 [ "$(cat "$work/out")" = "velmora $version" ] || fail "--version printed: $(cat "$work/out" "$work/err")"
 
 # Step 2.
-for args in "--frobnicate" "-v" "a.txt b.txt"; do
+for args in "--frobnicate" "-v" "a.txt b.txt" "-style fusion --frobnicate" "-reverse a.txt b.txt"; do
   # shellcheck disable=SC2086
-  QT_QPA_PLATFORM=offscreen "$velmora" $args >"$work/out" 2>"$work/err"
+  $nodisplay "$velmora" $args >"$work/out" 2>"$work/err"
   status=$?
   [ $status -eq 64 ] || fail "velmora $args: status $status, expected 64"
   grep -q "^velmora: " "$work/err" || fail "velmora $args: no complaint on standard error"
