@@ -93,13 +93,22 @@ int UnknownsForLineCount(size_t lineCount) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: a named pipe would otherwise hold the caller
+  // until some program writes to it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) ThrowOpenError(ShownName(path), errno);
   // Closed on every way out, a failed allocation for a huge file included.
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
+  // A data file is a regular file: a pipe, a device or a socket may never
+  // end, or never begin.
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) ThrowOpenError(ShownName(path), errno);
+  if (S_ISDIR(info.st_mode)) ThrowOpenError(ShownName(path), EISDIR);
+  if (!S_ISREG(info.st_mode))
+    throw EFOpenError("Cannot open file \"" + ShownName(path) + "\". Not a regular file");
   return ReadWholeFile(fd, ShownName(path));
 }
 

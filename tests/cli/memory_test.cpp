@@ -88,8 +88,8 @@ TEST_F(SolveMemory, HostileFilesStayNearTheirSize) {
     fs::remove(file);
   }
 
-  // The data end at the first byte 0, so an endless device is refused at once
-  // with no more memory than a small file.
+  // An endless device is no data file: refused at once with no more memory
+  // than a small file.
   const ChildRun zero = Solve("/dev/zero");
   EXPECT_EQ(zero.status, 2);
   EXPECT_LE(zero.peakKiB, base.peakKiB + 1024);

@@ -1,6 +1,7 @@
 // velmora-solve run as a user runs it: a data file in, result lines and exit
 // status out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +103,12 @@ TEST_F(VelmoraSolve, MissingFileNamesItsFullPath) {
   const Result folder = Run(dir_.string());
   EXPECT_EQ(folder.status, 2);
   EXPECT_EQ(folder.err, "Cannot open file \"" + dir_.string() + "\". Is a directory.\n");
+  // A named pipe is no data file (standard input, "-", may be one).
+  const fs::path pipe = dir_ / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const Result fifo = Run(pipe.string());
+  EXPECT_EQ(fifo.status, 2);
+  EXPECT_EQ(fifo.err, "Cannot open file \"" + pipe.string() + "\". Not a regular file.\n");
 }
 
 TEST_F(VelmoraSolve, UnreadableFileIsReportedAsSuch) {

@@ -257,6 +257,17 @@ class CommandsTest : public QObject {
     } catch (const EFOpenError& e) {
       QCOMPARE(QString::fromStdString(e.Message()), "Cannot open file \"" + FolderPath() + "\". Is a directory");
     }
+    // A named pipe nobody writes to is refused at once (opening it to read
+    // used to wait for a writer forever).
+    const QString pipe = Path("pipe.txt");
+    QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    AnswerFileDialog(pipe);
+    try {
+      form->Wczytajdanedoukadurwna1Click(nullptr);
+      QFAIL("no error");
+    } catch (const EFOpenError& e) {
+      QCOMPARE(QString::fromStdString(e.Message()), "Cannot open file \"" + pipe + "\". Not a regular file");
+    }
   }
 
   void filesWithoutPermissionAreReportedAndKept() {

@@ -24,12 +24,13 @@ int UnknownsForLineCount(size_t lineCount);
 // The bytes of the file at `path`, up to its first byte 0 (where the data end),
 // as the window's load command and velmora-solve read a data file. Fails with
 // EFOpenError "Cannot open file "<absolute path>". <system description>" when
-// it cannot be opened or read (a folder: "Is a directory"), and with
-// std::bad_alloc when it does not fit in memory.
+// it cannot be opened or read (a folder: "Is a directory"; a named pipe, a
+// device or a socket, which may never end or never begin: "Not a regular
+// file"), and with std::bad_alloc when it does not fit in memory.
 //   ReadWholeFile("no/such.txt")  ->  EFOpenError
 //     Cannot open file "/home/ala/no/such.txt". No such file or directory
 std::string ReadWholeFile(const std::string& path);
 
-// The same from an open descriptor; `name` is shown as it stands in the error
-// message ("standard input", say).
+// The same from an open descriptor of any kind (standard input may be a pipe);
+// `name` is shown as it stands in the error message ("standard input", say).
 std::string ReadWholeFile(int fd, const std::string& name);
