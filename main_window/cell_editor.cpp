@@ -14,13 +14,16 @@
 
 namespace {
 
-bool HasLineBreak(const QString& text) { return text.contains(u'\n') || text.contains(u'\r'); }
+// What a cell cannot keep: a line break, or a byte 0 (where a data file ends).
+bool HasLineBreakOrZero(const QString& text) {
+  return text.contains(u'\n') || text.contains(u'\r') || text.contains(QChar(0));
+}
 
 // The line edit asks its validator after every change, with the whole new
 // text. The inserted part is what lies between the stretches that the text
 // before the change shares with the new one at both ends; of it only the first
-// line stays. The shared stretches hold no line break, since the text before
-// held none.
+// line stays, without byte 0s. The shared stretches hold neither, since the
+// text before held none.
 class SingleLineValidator : public QValidator {
  public:
   explicit SingleLineValidator(QLineEdit* editor) : QValidator(editor), before_(editor->text()) {
@@ -28,13 +31,13 @@ class SingleLineValidator : public QValidator {
   }
 
   State validate(QString& input, int& pos) const override {
-    if (!HasLineBreak(input)) return Acceptable;
+    if (!HasLineBreakOrZero(input)) return Acceptable;
     const qsizetype most = std::min(input.size(), before_.size());
     qsizetype head = 0;
     while (head < most && input[head] == before_[head]) ++head;
     qsizetype tail = 0;
     while (tail < most - head && input[input.size() - 1 - tail] == before_[before_.size() - 1 - tail]) ++tail;
-    const QString inserted = FirstLine(input.mid(head, input.size() - head - tail));
+    const QString inserted = CellTextOf(input.mid(head, input.size() - head - tail));
     input = input.left(head) + inserted + input.right(tail);
     pos = static_cast<int>(head + inserted.size());
     return Acceptable;
@@ -51,6 +54,8 @@ QString FirstLine(const QString& text) {
     if (text[i] == u'\n' || text[i] == u'\r') return text.left(i);
   return text;
 }
+
+QString CellTextOf(const QString& text) { return FirstLine(text).remove(QChar(0)); }
 
 CellEditor::CellEditor(QWidget* parent) : QLineEdit(parent) {
   setFrame(false);

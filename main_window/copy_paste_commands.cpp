@@ -50,7 +50,8 @@ void TForm1::CopyItemClick(QObject*) {
 }
 
 void TForm1::PasteItemClick(QObject* Sender) {
-  const QByteArray text = QGuiApplication::clipboard()->text().toUtf8();
+  // A byte 0 never enters a cell: a saved file's data would end there.
+  const QByteArray text = QGuiApplication::clipboard()->text().remove(QChar(0)).toUtf8();
   const CellBlock block = SplitCellBlock(std::string_view(text.constData(), static_cast<size_t>(text.size())));
   if (block.empty()) return;
 

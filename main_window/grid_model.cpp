@@ -36,9 +36,10 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) return false;
-  // A cell text never holds a line break: it would split the cell into several
-  // lines of a data file. The editor already keeps them out.
-  const QByteArray text = FirstLine(value.toString()).toUtf8();
+  // A cell text never holds a line break (it would split the cell into several
+  // lines of a data file) nor a byte 0 (where a data file's data end). The
+  // editor already keeps them out.
+  const QByteArray text = CellTextOf(value.toString()).toUtf8();
   const std::string_view view(text.constData(), static_cast<size_t>(text.size()));
   if (editHandler_)
     editHandler_(index.column() + 1, index.row() + 1, view);

@@ -258,6 +258,14 @@ class GridExtrasTest : public QObject {
         << "typed" << QByteArray("7\r8\r") << 3 << QByteArray("17|3|0|0/0|0|0|0/0|0|0|0/");
     QTest::newRow("dropped text: the first line") << "drop" << QByteArray("7\r\n8") << 3
                                                   << QByteArray("17|3|0|0/0|0|0|0/0|0|0|0/");
+    // A byte 0 goes wherever it comes from: in a saved file the data would
+    // end there, and the file would no longer load.
+    QTest::newRow("click, a block with a byte 0: without it")
+        << "click" << QByteArray("1\0" "5\t2\r\n", 7) << 3 << QByteArray("15|2|0|0/0|0|0|0/0|0|0|0/");
+    QTest::newRow("typed in, a byte 0: without it")
+        << "typed" << QByteArray("7\0" "8", 3) << 3 << QByteArray("178|3|0|0/0|0|0|0/0|0|0|0/");
+    QTest::newRow("dropped text with a byte 0: without it")
+        << "drop" << QByteArray("7\0" "8", 3) << 3 << QByteArray("178|3|0|0/0|0|0|0/0|0|0|0/");
   }
   void pastedLineBreaksNeverEnterACell() {
     QFETCH(QString, open);
