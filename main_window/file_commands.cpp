@@ -1,5 +1,7 @@
 // The data-file, result-file and clipboard commands.
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -43,31 +45,43 @@ void TForm1::Wczytajdanedoukadurwna1Click(QObject* Sender) {
 
 void TForm1::LoadDataFile(QObject* Sender, const QString& path) {
   std::optional<BusyCursor> busy(std::in_place);
-  std::string bytes = ReadWholeFile(QFile::encodeName(path).toStdString());
-  // Counted before the lines are stored: a count no n allows is refused
-  // without a line table, and the bytes are given back before the box shows
-  // (it may stay open a long while). Every other refusal throws, which frees
-  // them before the error boundary's box.
-  const int n = UnknownsForLineCount(CountDataLines(bytes));
-  if (n == 0) {
-    std::string().swap(bytes);
+  // The file read, counted, split and taken by the rule, or nothing when it
+  // does not fit in the memory left: that is the file's fault, not the
+  // arrays'.
+  std::optional<SystemTexts> texts;
+  try {
+    std::string bytes = ReadWholeFile(QFile::encodeName(path).toStdString());
+    // Counted before the lines are stored: a count no n allows is refused
+    // without a line table, and the bytes are given back before the box shows
+    // (it may stay open a long while). Every other refusal throws, which frees
+    // them before the error boundary's box.
+    const int n = UnknownsForLineCount(CountDataLines(bytes));
+    if (n == 0) {
+      std::string().swap(bytes);
+      busy.reset();
+      ShowMessage(QString::fromUtf8(kWrongLineCountMessage), QStringLiteral("Informacja"), Icon::Warning);
+      return;
+    }
+    // Every line is taken by the rule before anything changes, so a number
+    // beyond the double range (EOverflow) leaves n, the scroll bar and the
+    // grid as they were instead of half-loaded.
+    texts.emplace(SystemTexts::FromLines(SplitDataLines(bytes), n, DecimalSeparator()));
+  } catch (const std::bad_alloc&) {
     busy.reset();
-    ShowMessage(QString::fromUtf8(kWrongLineCountMessage), QStringLiteral("Informacja"), Icon::Warning);
+    ShowMessage(QString::fromUtf8("Plik „%1” jest za duży, by go wczytać: zabrakło pamięci.")
+                    .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())),
+                QString::fromUtf8("Błąd"), Icon::Error);
     return;
   }
-  // Every line is taken by the rule before anything changes, so a number
-  // beyond the double range (EOverflow) leaves n, the scroll bar and the grid
-  // as they were instead of half-loaded.
-  const SystemTexts texts = SystemTexts::FromLines(SplitDataLines(bytes), n, DecimalSeparator());
-  std::string().swap(bytes);
 
   // One step: a different position resizes the grid through the change
   // event; the sizing then runs once more directly, whatever the position
   // was; then the texts.
+  const int n = texts->Unknowns();
   SystemDocument::Change step(*Document, QString::fromUtf8("Wczytaj dane"));
   ScrollBar1->setValue(n);
   ScrollBar1Change(Sender);
-  Document->WriteSystem(texts);
+  Document->WriteSystem(*texts);
 }
 
 void TForm1::Zapiszdaneukadurwna1Click(QObject*) {

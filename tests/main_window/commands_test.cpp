@@ -324,9 +324,11 @@ class CommandsTest : public QObject {
     QCOMPARE(LiveCells(), before);
   }
 
-  // A file that does not fit in memory gives the program's own message, from
-  // the menu item as the user chooses it, and changes nothing. The memory runs
-  // out through an address-space limit set while the dialog is answered.
+  // A file that does not fit in memory says so and names the file (not the
+  // arrays' "Zbyt duży rozmiar tablicy", about arrays the user never asked
+  // for), from the menu item as the user chooses it, and changes nothing. The
+  // memory runs out through an address-space limit set while the dialog is
+  // answered.
   void outOfMemoryIsTheProgramsOwnMessage() {
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer's shadow memory does not fit under an address-space limit");
@@ -354,7 +356,8 @@ class CommandsTest : public QObject {
     AcceptNextMessage(seen);
     form->Wczytajdanedoukadurwna1->trigger();
     setrlimit(RLIMIT_AS, &saved);
-    QCOMPARE(seen.text, QString::fromUtf8("Zbyt duży rozmiar tablicy"));
+    QCOMPARE(seen.text, QString::fromUtf8("Plik „%1” jest za duży, by go wczytać: zabrakło pamięci.")
+                            .arg(Path("big.txt")));
     QCOMPARE(seen.caption, QString::fromUtf8("Błąd"));
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(form->Unknowns(), 3);
