@@ -33,16 +33,15 @@ std::string Quoted(const QString& path) {
 constexpr const char* kConfirmedPath = "velmoraConfirmedPath";
 constexpr const char* kConfirmedFilter = "velmoraConfirmedFilter";
 
-std::optional<QString> RunFileDialog(QFileDialog* dialog) {
+std::optional<QString> RunFileDialog(QFileDialog* dialog, const QString& folder) {
   const QString confirmed = dialog->property(kConfirmedPath).toString();
   const QString filter = dialog->property(kConfirmedFilter).toString();
   if (!filter.isEmpty()) dialog->selectNameFilter(filter);
-  if (!confirmed.isEmpty()) {
+  if (!folder.isEmpty())
+    dialog->setDirectory(folder);
+  else if (!confirmed.isEmpty())
     dialog->setDirectory(QFileInfo(confirmed).absolutePath());
-    dialog->selectFile(QFileInfo(confirmed).fileName());
-  } else {
-    dialog->selectFile(QString());
-  }
+  dialog->selectFile(confirmed.isEmpty() ? QString() : QFileInfo(confirmed).fileName());
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
   const QString chosen = dialog->selectedFiles().constFirst();
   dialog->setProperty(kConfirmedPath, chosen);

@@ -20,10 +20,12 @@ class BusyCursor {
   BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-// Runs a file dialog modally. Returns the chosen file on confirmation; on
-// cancel returns nothing and leaves the dialog's remembered file name, folder
-// and filter as they were before it opened.
-std::optional<QString> RunFileDialog(QFileDialog* dialog);
+// Runs a file dialog modally, in `folder` (when not empty: the folder of the
+// file last loaded or saved) or else in the folder of its own last confirmed
+// file, with that file's name and the filter then chosen. Returns the chosen
+// file on confirmation; on cancel returns nothing and leaves the dialog's
+// remembered file name and filter as they were before it opened.
+std::optional<QString> RunFileDialog(QFileDialog* dialog, const QString& folder);
 
 // Replaces `path` with `bytes` through a temporary file in the same folder, so
 // a failed write leaves the old file as it was and no temporary behind. Fails

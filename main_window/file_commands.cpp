@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -38,8 +40,13 @@ QByteArray ResultText(const QPlainTextEdit* memo) {
 }  // namespace
 
 void TForm1::Wczytajdanedoukadurwna1Click(QObject* Sender) {
-  const std::optional<QString> path = RunFileDialog(OpenDialog1);
+  std::optional<QString> path = RunFileDialog(OpenDialog1, FileFolder);
   if (!path) return;
+  // The default extension applies only when no file of the name as typed
+  // exists: "dane" opens dane when there is one, else dane.txt.
+  if (QFileInfo(*path).suffix().isEmpty() && !QFileInfo::exists(*path) &&
+      QFileInfo::exists(*path + QStringLiteral(".txt")))
+    *path += QStringLiteral(".txt");
   LoadDataFile(Sender, *path);
 }
 
@@ -82,10 +89,11 @@ void TForm1::LoadDataFile(QObject* Sender, const QString& path) {
   ScrollBar1->setValue(n);
   ScrollBar1Change(Sender);
   Document->WriteSystem(*texts);
+  FileFolder = QFileInfo(path).absolutePath();
 }
 
 void TForm1::Zapiszdaneukadurwna1Click(QObject*) {
-  const std::optional<QString> path = RunFileDialog(SaveDialog1);
+  const std::optional<QString> path = RunFileDialog(SaveDialog1, FileFolder);
   if (!path) return;
 
   BusyCursor busy;
@@ -99,6 +107,7 @@ void TForm1::Zapiszdaneukadurwna1Click(QObject*) {
     }
   }
   WriteWholeFile(*path, bytes);
+  FileFolder = QFileInfo(*path).absolutePath();
 }
 
 void TForm1::Doschowka1Click(QObject*) {
@@ -107,9 +116,24 @@ void TForm1::Doschowka1Click(QObject*) {
 }
 
 void TForm1::Zapiszwynik1Click(QObject*) {
-  const std::optional<QString> path = RunFileDialog(SaveDialog1);
+  const std::optional<QString> path = RunFileDialog(SaveDialog1, FileFolder);
   if (!path) return;
+  // The dialog offers the name last saved, often the system's own data file:
+  // the results replace no file without the user's word.
+  if (QFileInfo::exists(*path) && !AskToReplace(*path)) return;
   WriteWholeFile(*path, ResultText(Memo1));
+  FileFolder = QFileInfo(*path).absolutePath();
+}
+
+bool TForm1::AskToReplace(const QString& path) {
+  QMessageBox box(QMessageBox::Question, QString::fromUtf8("Zapisz wynik"),
+                  QString::fromUtf8("Plik „%1” już istnieje.\nCzy zastąpić go wynikami?")
+                      .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())),
+                  QMessageBox::NoButton, this);
+  QPushButton* replace = box.addButton(QString::fromUtf8("Zastąp"), QMessageBox::AcceptRole);
+  box.setDefaultButton(box.addButton(QString::fromUtf8("Anuluj"), QMessageBox::RejectRole));
+  box.exec();
+  return box.clickedButton() == replace;
 }
 
 void TForm1::OpenDataFileAtStart(const QString& path) {

@@ -135,6 +135,10 @@ class TForm1 : public QWidget {
   // The load command after its dialog: reads `path`, checks the line count,
   // sets n and fills the grid. Fails as the load command does.
   void LoadDataFile(QObject* Sender, const QString& path);
+  // Whether the user lets "Zapisz wynik" replace the file at `path`.
+  bool AskToReplace(const QString& path);
+  // The folder of the file last loaded or saved, where the dialogs open.
+  QString FileFolder;
   // n as the document has it, on the scroll bar and in Label2.
   void ShowUnknowns(int n);
   // The last Compute's system in an open step-by-step window.

@@ -55,7 +55,9 @@ QFileDialog* MakeFileDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
   dialog->setOption(QFileDialog::DontConfirmOverwrite);
   // "All files" is "*": on Linux "*.*" would miss every name without a dot.
   dialog->setNameFilters({QString::fromUtf8("Pliki tekstowe (*.txt)"), QString::fromUtf8("Wszystkie pliki (*)")});
-  dialog->setDefaultSuffix(QStringLiteral("txt"));
+  // The open command adds ".txt" itself, only when no file of the typed name
+  // exists; the dialog would add it to every name without a dot.
+  if (mode == QFileDialog::AcceptSave) dialog->setDefaultSuffix(QStringLiteral("txt"));
   return dialog;
 }
 

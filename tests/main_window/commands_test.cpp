@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -481,6 +482,13 @@ class CommandsTest : public QObject {
     const QStringList files = QDir(disk).entryList(QDir::Files | QDir::Hidden);
 
     AnswerFileDialog(target);
+    // The results replace the old file only on the user's word.
+    WhenModalOpens<QMessageBox>(
+        [](QMessageBox* box) {
+          for (QAbstractButton* button : box->buttons())
+            if (button->text() == QString::fromUtf8("Zastąp")) button->click();
+        },
+        g_answers);
     QString error;
     try {
       if (command == "data")
@@ -512,6 +520,85 @@ class CommandsTest : public QObject {
       QVERIFY2(QString::fromStdString(e.Message()).startsWith("Cannot create file \"" + target + "\". "),
                e.what());
     }
+  }
+
+  // A name typed without a dot opens the file of that name when there is one;
+  // ".txt" is added only when there is none. (The dialog added it to every
+  // such name: the file itself could not be opened, and a file of that name
+  // with ".txt" was loaded instead without a word.)
+  void openTakesTheNameAsTyped() {
+    WriteFile(Path("noextdata"), "1\n2\n3\n4\n5\n6\n");
+    WriteFile(Path("noextdata.txt"), "6\n5\n4\n3\n2\n1\n");
+    WriteFile(Path("onlytxt.txt"), "7\n7\n7\n7\n7\n7\n");
+    AnswerFileDialog(Path("noextdata"));
+    form->Wczytajdanedoukadurwna1->trigger();
+    QCOMPARE(LiveCells(), QByteArray("1|2|3|4|5|6|"));
+    AnswerFileDialog(Path("onlytxt"));
+    form->Wczytajdanedoukadurwna1->trigger();
+    QCOMPARE(LiveCells(), QByteArray("7|7|7|7|7|7|"));
+  }
+
+  // "Zapisz wynik" offers the name last saved, often the system's own data
+  // file. Return there, as the user presses it, asks before the results
+  // replace the file, naming it; Return again (Anuluj) keeps it, and only
+  // "Zastąp" replaces it. (Return replaced the equations with the results.)
+  void resultsReplaceAFileOnlyWhenTheUserSaysSo() {
+    Fill(2, {"2", "1", "5", "1", "-1", "1"});
+    AnswerFileDialog(Path("sd1.txt"));
+    form->Zapiszdaneukadurwna1->trigger();
+    const QByteArray equations = ReadFile(Path("sd1.txt"));
+    form->Button1Click(nullptr);
+    for (const bool replace : {false, true}) {
+      QString offered;
+      WhenModalOpens<QFileDialog>(
+          [&offered](QFileDialog* dialog) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            offered = dialog->directory().filePath(name->text());
+            QTest::keyClick(name, Qt::Key_Return);
+          },
+          g_answers);
+      QString asked;
+      WhenModalOpens<QMessageBox>(
+          [&asked, replace](QMessageBox* box) {
+            asked = box->text();
+            if (!replace) {
+              QTest::keyClick(box, Qt::Key_Return);
+              return;
+            }
+            for (QAbstractButton* button : box->buttons())
+              if (button->text() == QString::fromUtf8("Zastąp")) QTest::mouseClick(button, Qt::LeftButton);
+          },
+          g_answers);
+      form->Zapiszwynik1->trigger();
+      QCOMPARE(offered, Path("sd1.txt"));
+      QCOMPARE(asked, QString::fromUtf8("Plik „%1” już istnieje.\nCzy zastąpić go wynikami?").arg(Path("sd1.txt")));
+      QCOMPARE(ReadFile(Path("sd1.txt")), replace ? QByteArray("x[2] = 1\r\nx[1] = 2\r\n") : equations);
+    }
+  }
+
+  // Both dialogs open in the folder of the file last loaded or saved, however
+  // it was loaded or saved. (They opened where the program was started.)
+  void dialogsOpenWhereTheLastFileWas() {
+    QVERIFY(QDir().mkpath(Path("first")) && QDir().mkpath(Path("second")));
+    WriteFile(Path("first/sys.txt"), "1\n2\n3\n4\n5\n6\n");
+    form->OpenDataFileAtStart(Path("first/sys.txt"));
+    QTRY_COMPARE(LiveCells(), QByteArray("1|2|3|4|5|6|"));
+    auto folderOf = [](QAction* command) {
+      QString folderSeen;
+      WhenModalOpens<QFileDialog>(
+          [&folderSeen](QFileDialog* dialog) {
+            folderSeen = dialog->directory().absolutePath();
+            dialog->reject();
+          },
+          g_answers);
+      command->trigger();
+      return folderSeen;
+    };
+    QCOMPARE(folderOf(form->Zapiszdaneukadurwna1), Path("first"));
+    AnswerFileDialog(Path("second/copy.txt"));
+    form->Zapiszdaneukadurwna1->trigger();
+    QCOMPARE(folderOf(form->Wczytajdanedoukadurwna1), Path("second"));
+    QCOMPARE(folderOf(form->Zapiszwynik1), Path("second"));
   }
 
   void resultsGoToFileAndClipboardWithCrLf() {
