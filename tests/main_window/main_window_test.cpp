@@ -133,7 +133,10 @@ class MainWindowTest : public QObject {
     for (QFileDialog* dialog : {form->OpenDialog1, form->SaveDialog1}) {
       QCOMPARE(dialog->nameFilters(),
                (QStringList{QString::fromUtf8("Pliki tekstowe (*.txt)"), QString::fromUtf8("Wszystkie pliki (*)")}));
-      QCOMPARE(dialog->defaultSuffix(), QString("txt"));
+      // The save dialog adds ".txt" to a name without one; the open command
+      // adds it itself, only when no file of the typed name exists
+      // (CommandsTest::openTakesTheNameAsTyped).
+      QCOMPARE(dialog->defaultSuffix(), dialog == form->SaveDialog1 ? QString("txt") : QString());
       QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
       QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
       QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
