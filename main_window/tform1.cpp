@@ -22,11 +22,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QUndoStack>
 #include <QStyle>
 #include <QToolButton>
 #include <QUrl>
+#include <functional>
 
 #include "solver/number_text.h"
 #include "string_grid.h"
@@ -169,10 +171,9 @@ void TForm1::BuildMenusAndKeys() {
     action->setShortcutVisibleInContextMenu(true);
     scope->addAction(action);
   };
-  keys(Wczytajdanedoukadurwna1, StringGrid1, Qt::WidgetWithChildrenShortcut,
-       QKeySequence::keyBindings(QKeySequence::Open));
-  keys(Zapiszdaneukadurwna1, StringGrid1, Qt::WidgetWithChildrenShortcut,
-       QKeySequence::keyBindings(QKeySequence::Save));
+  // Load and save anywhere in the window, as undo.
+  keys(Wczytajdanedoukadurwna1, this, Qt::WindowShortcut, QKeySequence::keyBindings(QKeySequence::Open));
+  keys(Zapiszdaneukadurwna1, this, Qt::WindowShortcut, QKeySequence::keyBindings(QKeySequence::Save));
   keys(CopyItem, StringGrid1, Qt::WidgetWithChildrenShortcut, QKeySequence::keyBindings(QKeySequence::Copy));
   keys(PasteItem, StringGrid1, Qt::WidgetWithChildrenShortcut, QKeySequence::keyBindings(QKeySequence::Paste));
   keys(Doschowka1, this, Qt::WindowShortcut, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)});
@@ -205,6 +206,21 @@ void TForm1::BuildMenusAndKeys() {
   popupOver(PopupMenu1, StringGrid1->horizontalHeader());
   popupOver(PopupMenu1, StringGrid1->verticalHeader());
   popupOver(PopupMenu2, Memo1);
+  // Shift+F10 opens them from the keyboard too (as the Menu key does, which
+  // many laptops lack): the grid's at its current cell, the list's at its
+  // cursor.
+  auto menuKey = [this](QAbstractScrollArea* area, const std::function<QPoint()>& at) {
+    auto* key = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), area, nullptr, nullptr,
+                              Qt::WidgetWithChildrenShortcut);
+    TApplication::ConnectGuarded(key, &QShortcut::activated, this, [area, at] {
+      emit area->customContextMenuRequested(at());
+    });
+  };
+  menuKey(StringGrid1, [this] {
+    const QModelIndex current = StringGrid1->currentIndex();
+    return current.isValid() ? StringGrid1->visualRect(current).center() : QPoint(0, 0);
+  });
+  menuKey(Memo1, [this] { return Memo1->cursorRect().center(); });
 
 }
 

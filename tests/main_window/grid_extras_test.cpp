@@ -527,7 +527,7 @@ class GridExtrasTest : public QObject {
     QCOMPARE(LiveCells(), QByteArray("||/||/"));
   }
 
-  // Ctrl+O and Ctrl+S open the file commands' dialogs from the grid only;
+  // Ctrl+O and Ctrl+S open the file commands' dialogs anywhere in the window;
   // Ctrl+Shift+C copies the results from anywhere in the window. The menus
   // show the keys, the button's tip names its key, and the controls have
   // names for assistive technology.
@@ -540,17 +540,32 @@ class GridExtrasTest : public QObject {
       Press(key, Qt::ControlModifier);
       QCOMPARE(seen.windows, 1);
       QCOMPARE(seen.window, static_cast<QWidget*>(dialog));
-      // The offscreen platform gives the activation back to nobody.
+      // From the scroll bar and the result list too, as undo works anywhere
+      // in the window. (The keys were the grid's alone.)
+      for (QWidget* focus : {static_cast<QWidget*>(form->ScrollBar1), static_cast<QWidget*>(form->Memo1)}) {
+        // The offscreen platform gives the activation back to nobody.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        focus->setFocus();
+        QTRY_COMPARE(Focus(), focus);
+        SeenModal again;
+        watch = AnswerNextModal(again);
+        Press(key, Qt::ControlModifier);
+        QCOMPARE(again.windows, 1);
+        QCOMPARE(again.window, static_cast<QWidget*>(dialog));
+      }
       form->activateWindow();
       QVERIFY(QTest::qWaitForWindowActive(form));
-      // From the result list the key is not the grid's.
-      form->Memo1->setFocus();
-      SeenModal none;
-      watch = AnswerNextModal(none);
-      Press(key, Qt::ControlModifier);
-      QTest::qWait(20);
-      QCOMPARE(none.windows, 0);
-      delete watch;
+    }
+    // Shift+F10 opens the menu of the control with the focus.
+    for (const auto& [control, menu] : {std::pair<QWidget*, QMenu*>{grid, form->PopupMenu1},
+                                        std::pair<QWidget*, QMenu*>{form->Memo1, form->PopupMenu2}}) {
+      control->setFocus();
+      Press(Qt::Key_F10, Qt::ShiftModifier);
+      QTRY_VERIFY(menu->isVisible());
+      menu->close();
+      form->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(form));
     }
 
     form->Memo1->setPlainText("x[1] = 1");
