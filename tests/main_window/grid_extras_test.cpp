@@ -561,6 +561,7 @@ class GridExtrasTest : public QObject {
     for (const auto& [control, menu] : {std::pair<QWidget*, QMenu*>{grid, form->PopupMenu1},
                                         std::pair<QWidget*, QMenu*>{form->Memo1, form->PopupMenu2}}) {
       control->setFocus();
+      QTRY_COMPARE(Focus(), control);
       Press(Qt::Key_F10, Qt::ShiftModifier);
       QTRY_VERIFY(menu->isVisible());
       menu->close();
