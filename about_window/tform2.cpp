@@ -1,6 +1,9 @@
 #include "tform2.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -144,12 +147,24 @@ TForm2::TForm2(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindow
 }
 
 void TForm2::Label4Click(QObject*) {
-  // What happens when no mail program is set up is the desktop's to report.
-  QDesktopServices::openUrl(
-      QUrl(QStringLiteral("mailto:") + QString::fromUtf8(VELMORA_CONTACT) + QStringLiteral("?subject=Temacik")));
+  OpenLink(QUrl(QStringLiteral("mailto:") + QString::fromUtf8(VELMORA_CONTACT) + QStringLiteral("?subject=Temacik")),
+           QString::fromUtf8(VELMORA_CONTACT));
 }
 
-void TForm2::Label15Click(QObject*) { QDesktopServices::openUrl(QUrl(QString::fromUtf8(VELMORA_WEB))); }
+void TForm2::Label15Click(QObject*) { OpenLink(QUrl(QString::fromUtf8(VELMORA_WEB)), QString::fromUtf8(VELMORA_WEB)); }
+
+// When no program takes the address, the user still gets it: in a message,
+// and on the clipboard to paste wherever they like.
+void TForm2::OpenLink(const QUrl& url, const QString& address) {
+  if (QDesktopServices::openUrl(url)) return;
+  QGuiApplication::clipboard()->setText(address);
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Informacja"),
+                  QString::fromUtf8("Nie można otworzyć adresu %1: nie ma programu, który by go obsłużył.\n"
+                                    "Adres skopiowano do schowka.")
+                      .arg(address),
+                  QMessageBox::Ok, this);
+  box.exec();
+}
 
 void TForm2::Label4MouseEnter(QObject*) { setLinkLook(Label4, true); }
 

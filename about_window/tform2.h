@@ -17,7 +17,8 @@
 //   "mailto:" + VELMORA_CONTACT + "?subject=Temacik"
 // and a click on the web address opens VELMORA_WEB, both through
 // QDesktopServices::openUrl; the window stays open, and when no program takes
-// the address the desktop reports it, not we. The pointer over a link is the
+// the address a message says so and gives it, and the address goes to the
+// clipboard. The pointer over a link is the
 // hand; entering a link turns it white and underlined, leaving it turns it
 // silver and plain again.
 //
@@ -29,6 +30,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QUrl>
 
 class BevelPanel;
 class ClickLabel;
@@ -83,6 +85,9 @@ class TForm2 : public QDialog {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // Opens `url`, or shows `address` and puts it on the clipboard.
+  void OpenLink(const QUrl& url, const QString& address);
+
   bool pressed_ = false;
 };
 

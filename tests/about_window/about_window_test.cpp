@@ -3,7 +3,9 @@
 // whichever control lies on top at that point), links caught by our own URL
 // handlers so nothing is launched.
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFontInfo>
@@ -15,6 +17,7 @@
 #include <memory>
 
 #include "about_controls.h"
+#include "modal_answers.h"
 #include "tform2.h"
 
 namespace {
@@ -409,6 +412,31 @@ class AboutWindowTest : public QObject {
   }
 
   // A picture of the window for review, next to the test in the build folder.
+  // With no program for the address (here no handler at all), a click on a
+  // link says so in Polish, gives the address and puts it on the clipboard.
+  // (Only a line on standard error said anything.)
+  void linkWithNoProgramGivesTheAddress() {
+    cleanupTestCase();  // no handlers now
+    auto form = shownForm();
+    QVERIFY(form);
+    for (QLabel* link : {form->Label4, form->Label15}) {
+      const QString address = link == form->Label4 ? QString::fromUtf8(VELMORA_CONTACT) : QString::fromUtf8(VELMORA_WEB);
+      QString said;
+      WhenModalOpens<QMessageBox>([&said](QMessageBox* box) {
+        said = box->text();
+        box->accept();
+      });
+      QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+      QTRY_VERIFY(!said.isEmpty());
+      QCOMPARE(said, QString::fromUtf8("Nie można otworzyć adresu %1: nie ma programu, który by go obsłużył.\n"
+                                       "Adres skopiowano do schowka.")
+                         .arg(address));
+      QCOMPARE(QGuiApplication::clipboard()->text(), address);
+      QVERIFY(form->isVisible());
+    }
+    initTestCase();
+  }
+
   void screenshot() {
     auto form = shownForm();
     QVERIFY(form);
