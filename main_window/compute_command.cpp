@@ -1,9 +1,12 @@
 // The Compute command ("Oblicz"): the live cells into a matrix, the solve, and
 // one result line per unknown.
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include "command_support.h"
 #include "grid_model.h"
@@ -54,9 +57,11 @@ void TForm1::Button1Click(QObject*) {
   hooks.read = [&](const SystemAnswer& read) {
     DiagonalProduct = 1.0L;
     Memo1->clear();
+    ZeroNote->clear();
     // The rewrite is a step of the history.
     SystemDocument::Change step(*Document, QString::fromUtf8("Oblicz"));
     const auto width = static_cast<size_t>(n + 1);
+    int firstCol = 0, firstRow = 0;
     for (int c = 1; c <= n + 1; ++c) {
       for (int r = 1; r <= n; ++r) {
         const CellKind kind = read.cells[static_cast<size_t>(r - 1) * width + static_cast<size_t>(c - 1)];
@@ -66,9 +71,18 @@ void TForm1::Button1Click(QObject*) {
                                        " jest liczba spoza zakresu, więc układu nie wczytano.");
           throw EOverflow();
         }
-        if (kind == CellKind::kNotNumber) Document->SetText(c, r, kNotNumberText);
+        if (kind == CellKind::kNotNumber) {
+          if (firstCol == 0) std::tie(firstCol, firstRow) = std::pair(c, r);
+          Document->SetText(c, r, kNotNumberText);
+        }
       }
     }
+    if (read.notNumbers > 0)
+      ZeroNote->setText(QString::fromUtf8("Komórki liczone jako 0 (puste lub nie będące liczbą): %1; pierwsza "
+                                          "w kolumnie %2, w równaniu (%3).")
+                            .arg(read.notNumbers)
+                            .arg(firstCol <= n ? QStringLiteral("x(%1)").arg(firstCol) : QStringLiteral("="))
+                            .arg(firstRow));
     return true;
   };
   // Each unknown's line as it comes. Nothing is drawn while the command runs,

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "cell_editor.h"
+#include "solver/number_text.h"
+#include "solver/system_texts.h"
 
 namespace {
 
@@ -19,8 +21,11 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
   // no text, not a fault. Any other index must be one of ours.
   if (!index.isValid()) return {};
   if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+  const std::string_view text = store_.Text(index.column() + 1, index.row() + 1);
+  // Asked only for the cells in view: the cost does not grow with n.
+  if (role == kNotNumberRole) return !text.empty() && ClassifyCell(text, DecimalSeparator()) == CellKind::kNotNumber;
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-  return ToQString(store_.Text(index.column() + 1, index.row() + 1));
+  return ToQString(text);
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -19,6 +19,10 @@
 
 class GridModel : public QAbstractTableModel {
  public:
+  // The role under which data() tells whether a data cell holds a text that
+  // is not empty and no number, which Compute counts as 0 (a bool).
+  static constexpr int kNotNumberRole = Qt::UserRole + 1;
+
   explicit GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
   CellStore& Store() { return store_; }

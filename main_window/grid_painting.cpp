@@ -7,11 +7,15 @@
 #include <QToolTip>
 
 #include "cell_editor.h"
+#include "grid_model.h"
 
 namespace {
 
 // A cell's text starts this far right of and below the cell's top-left corner.
 constexpr int kTextInset = 2;
+
+// The colour of a text that is no number.
+const QColor kNotNumberColour(192, 0, 0);
 
 // Draws `text` on one line from the inset corner of `rect`, cut off at its edges.
 void DrawCellText(QPainter* painter, const QRect& rect, const QString& text) {
@@ -25,11 +29,15 @@ void DrawCellText(QPainter* painter, const QRect& rect, const QString& text) {
 
 }  // namespace
 
-void ShowClippedTextTip(const QHelpEvent* event, QWidget* over, const QRect& cell, const QString& text) {
-  if (!text.isEmpty() && over->fontMetrics().horizontalAdvance(text) > cell.width() - kTextInset)
-    QToolTip::showText(event->globalPos(), text, over, cell);
-  else
+void ShowClippedTextTip(const QHelpEvent* event, QWidget* over, const QRect& cell, const QString& text,
+                        const QString& note) {
+  QString tip;
+  if (!text.isEmpty() && over->fontMetrics().horizontalAdvance(text) > cell.width() - kTextInset) tip = text;
+  if (!note.isEmpty()) tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + note;
+  if (tip.isEmpty())
     QToolTip::hideText();
+  else
+    QToolTip::showText(event->globalPos(), tip, over, cell);
 }
 
 CellDelegate::CellDelegate(QObject* parent, std::function<void(QWidget* editor)> onBlockPaste)
@@ -48,8 +56,11 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
   const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
                                      : (opt.state & QStyle::State_Active) ? QPalette::Normal
                                                                            : QPalette::Inactive;
-  painter->setPen(
-      opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+  // A text that is no number, which Compute will count as 0, stands out.
+  const bool selected = opt.state & QStyle::State_Selected;
+  painter->setPen(selected                                           ? opt.palette.color(group, QPalette::HighlightedText)
+                  : index.data(GridModel::kNotNumberRole).toBool() ? kNotNumberColour
+                                                                     : opt.palette.color(group, QPalette::Text));
   painter->setFont(opt.font);
   DrawCellText(painter, opt.rect, text);
 }

@@ -1,7 +1,8 @@
 // How the grid's cells look: every cell, fixed or not, shows its text on one
 // line from 2 pixels right of and below its top-left corner, cut off at its
 // edges (no wrapping, no ellipsis). The data cells also get the style's
-// background, selection and focus mark; the fixed row and column a plain
+// background, selection and focus mark, and a text that is no number (which
+// Compute counts as 0) is drawn in dark red; the fixed row and column a plain
 // section face.
 //
 // CellDelegate also makes the cell editor (a CellEditor) and tells
@@ -14,9 +15,11 @@
 
 class QHelpEvent;
 
-// A tooltip with the whole text of a cell whose text does not fit it (shown
-// at `cell`, in the coordinates of `over`); none for a text that fits.
-void ShowClippedTextTip(const QHelpEvent* event, QWidget* over, const QRect& cell, const QString& text);
+// A tooltip with the whole text of a cell whose text does not fit it, and
+// then `note` if there is one (shown at `cell`, in the coordinates of
+// `over`); none for a text that fits and no note.
+void ShowClippedTextTip(const QHelpEvent* event, QWidget* over, const QRect& cell, const QString& text,
+                        const QString& note = QString());
 
 class CellDelegate : public QStyledItemDelegate {
  public:

@@ -86,7 +86,8 @@ QByteArray TStringGrid::Cell(int col, int row) const {
 std::string_view TStringGrid::CellText(int col, int row) const { return model_->Store().Text(col, row); }
 
 bool TStringGrid::viewportEvent(QEvent* event) {
-  // A text cut off at its cell's edge shows whole as a tooltip.
+  // A text cut off at its cell's edge shows whole as a tooltip; a text that is
+  // no number says what Compute will make of it.
   if (event->type() != QEvent::ToolTip) return QTableView::viewportEvent(event);
   const auto* help = static_cast<QHelpEvent*>(event);
   const QModelIndex index = indexAt(help->pos());
@@ -94,7 +95,10 @@ bool TStringGrid::viewportEvent(QEvent* event) {
     QToolTip::hideText();
     return true;
   }
-  ShowClippedTextTip(help, viewport(), visualRect(index), model()->data(index).toString());
+  const QString note = model()->data(index, GridModel::kNotNumberRole).toBool()
+                           ? QString::fromUtf8("nie jest liczbą – przy obliczeniu liczy się jako 0")
+                           : QString();
+  ShowClippedTextTip(help, viewport(), visualRect(index), model()->data(index).toString(), note);
   return true;
 }
 

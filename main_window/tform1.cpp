@@ -112,6 +112,9 @@ void TForm1::BuildControls() {
   ScrollBar1->setTracking(true);  // every position of a drag resizes the grid
   ScrollBar1->setFocusPolicy(Qt::StrongFocus);
 
+  ZeroNote = new QLabel(this);
+  ZeroNote->setAccessibleName(QString::fromUtf8("Komórki liczone jako 0"));
+
   Memo1 = new QPlainTextEdit(this);
   Memo1->setGeometry(kMemo1.left, kMemo1.top, kMemo1.width, kMemo1.height);
   Memo1->setReadOnly(true);

@@ -84,6 +84,9 @@ class TForm1 : public QWidget {
   // opens the step-by-step window for the system the last Compute read;
   // disabled until the first Compute.
   QAction* Krokpokroku1;
+  // Below the grid: after Compute, how many cells counted as 0 and where the
+  // first of them is; empty when none did.
+  QLabel* ZeroNote;
 
   // Event handlers.
   void ScrollBar1Change(QObject* Sender);

@@ -79,6 +79,9 @@ void TForm1::PlaceControls() {
   const int dh = height() - kDesignedHeight;
   StringGrid1->setGeometry(kGrid.left, kGrid.top, std::max(0, kGrid.width + dw), std::max(0, kGrid.height + dh));
 
+  // Our note on Compute runs along the strip below the grid.
+  ZeroNote->setGeometry(kGrid.left, height() - kZeroNoteBottom, std::max(0, w - 2 * kGrid.left), kZeroNoteHeight);
+
   const std::pair<QWidget*, const Box*> topRight[] = {
       {Label1, &kLabel1},   {Label2, &kLabel2},       {Label4, &kLabel4},       {SpeedButton1, &kSpeedButton1},
       {Button1, &kButton1}, {SpeedButton2, &kSpeedButton2}, {ScrollBar1, &kScrollBar1}, {Memo1, &kMemo1}};

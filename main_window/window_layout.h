@@ -35,6 +35,9 @@ inline constexpr Box kSpeedButton2{480, 96, 42, 42};
 inline constexpr Box kButton1{360, 96, 65, 41};
 inline constexpr Box kScrollBar1{384, 64, 121, 16};
 inline constexpr Box kMemo1{359, 163, 163, 142};
+// Our note below the grid: its top this far above the client area's bottom.
+inline constexpr int kZeroNoteBottom = 15;
+inline constexpr int kZeroNoteHeight = 13;
 
 // A picture from the program's resources; a null icon while it is missing.
 QIcon Picture(const char* path);

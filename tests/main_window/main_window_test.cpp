@@ -17,6 +17,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
@@ -590,6 +592,71 @@ class MainWindowTest : public QObject {
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(!form->isVisible());
     QGuiApplication::setQuitOnLastWindowClosed(true);
+  }
+
+  // A text that is no number stands out before Compute counts it as 0: drawn
+  // in dark red, with a tooltip saying so; after Compute a note below the grid
+  // says how many cells counted as 0 and where the first is. Under a comma
+  // separator "2.5" is such a text and "2,5" is not. At n = 1000 the far
+  // corner is drawn the same way (only the cells in view are judged).
+  // ("2.5" became "0" without a word.)
+  void textsThatAreNoNumberStandOut_data() {
+    QTest::addColumn<int>("n");
+    QTest::newRow("n = 2") << 2;
+    QTest::newRow("n = 1000") << 1000;
+  }
+  void textsThatAreNoNumberStandOut() {
+    QFETCH(int, n);
+    const char separator = DecimalSeparator();
+    SetDecimalSeparator(',');
+    struct Restore {
+      char separator;
+      ~Restore() { SetDecimalSeparator(separator); }
+    } restore{separator};
+    form->ScrollBar1->setValue(n);
+    TStringGrid* grid = form->StringGrid1;
+    for (int r = 1; r <= n; ++r) grid->SetCell(r, r, "1");
+    grid->SetCell(n, n - 1, "2.5");  // no number here
+    grid->SetCell(n - 1, n, "2,5");
+    grid->SetSelectedBlock(1, 1, 1, 1);
+    QCoreApplication::processEvents();  // the view lays out its new rows first
+    grid->scrollTo(grid->model()->index(n - 1, n - 1));
+    auto reddish = [grid](int col, int row) {
+      const QRect cell = grid->visualRect(grid->model()->index(row - 1, col - 1));
+      const QImage image = grid->viewport()->grab(cell).toImage();
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+          const QColor c = image.pixelColor(x, y);
+          if (c.red() > 120 && c.green() < 80 && c.blue() < 80) return true;
+        }
+      return false;
+    };
+    QTRY_VERIFY(reddish(n, n - 1));
+    QVERIFY(!reddish(n - 1, n));
+    QVERIFY(!reddish(n, n));
+    const QRect cell = grid->visualRect(grid->model()->index(n - 2, n - 1));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(grid->viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QString::fromUtf8("nie jest liczbą – przy obliczeniu liczy się jako 0"));
+    QToolTip::hideText();
+
+    QVERIFY(form->ZeroNote->text().isEmpty());
+    SeenModal seen;
+    WhenModalOpens<QMessageBox>([&seen](QMessageBox* box) { RecordAndClose(box, seen); }, form);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    // Every other cell of the live area was empty, and counts as 0 too; the
+    // first, column by column, is "2.5" itself at n = 2 and an empty cell
+    // below (1, 1) at n = 1000.
+    const int counted = n * (n + 1) - n - 1;
+    QCOMPARE(form->ZeroNote->text(),
+             QString::fromUtf8("Komórki liczone jako 0 (puste lub nie będące liczbą): %1; pierwsza w kolumnie %2, "
+                               "w równaniu (%3).")
+                 .arg(counted)
+                 .arg(n == 2 ? "x(2)" : "x(1)")
+                 .arg(n == 2 ? 1 : 2));
+    QVERIFY(form->ZeroNote->isVisible());
+    QVERIFY(form->ZeroNote->geometry().top() >= grid->geometry().bottom());
   }
 
   // The decimal separator comes from the regional settings at start (a run
