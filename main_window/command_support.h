@@ -28,7 +28,11 @@ class BusyCursor {
 std::optional<QString> RunFileDialog(QFileDialog* dialog, const QString& folder);
 
 // Replaces `path` with `bytes` through a temporary file in the same folder, so
-// a failed write leaves the old file as it was and no temporary behind. Fails
-// with EFCreateError when the file cannot be created and EWriteError when the
-// bytes cannot all be written.
+// a failed write leaves the old file as it was and no temporary behind. When
+// no file can be made in the folder but the file itself may be written, its
+// contents are replaced in place, the room for them secured before anything
+// changes (a full disk still leaves the old contents), and it keeps its hard
+// links, group and mode. Fails with EFCreateError when the file cannot be
+// created (or written in place) and EWriteError when the bytes cannot all be
+// written.
 void WriteWholeFile(const QString& path, const QByteArray& bytes);

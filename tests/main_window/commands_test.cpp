@@ -510,6 +510,87 @@ class CommandsTest : public QObject {
     QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden), files);
   }
 
+  // A folder the user may not write, holding a file the user may: the save
+  // writes the file in place, keeping its inode (a hard link shows the new
+  // contents), group and mode, both shorter and longer than before. On a full
+  // disk it says so and the old contents stay. (The save failed with "Cannot
+  // create file", although the file itself was writable.)
+  void saveInPlaceWhereNoNewFileCanBeMade_data() {
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<int>("oldBytes");
+    QTest::newRow("longer than before") << false << 3;
+    QTest::newRow("shorter than before") << false << 5000;
+    QTest::newRow("full tmpfs") << true << 3;
+  }
+  void saveInPlaceWhereNoNewFileCanBeMade() {
+    QFETCH(bool, fullDisk);
+    QFETCH(int, oldBytes);
+    QString place = FolderPath();
+    struct Unmount {
+      QByteArray at;
+      ~Unmount() {
+        if (!at.isEmpty()) umount2(at.constData(), MNT_DETACH);
+      }
+    } unmount;
+    if (fullDisk) {
+      place = Path("disk");
+      QVERIFY(QDir().mkpath(place));
+      if (geteuid() != 0 || mount("tmpfs", QFile::encodeName(place).constData(), "tmpfs", 0, "size=256k") != 0)
+        QSKIP("mounting a tmpfs needs root");
+      unmount.at = QFile::encodeName(place);
+    }
+    QVERIFY(chmod(QFile::encodeName(FolderPath()).constData(), 0755) == 0);
+    QVERIFY(chmod(QFile::encodeName(place).constData(), 0755) == 0);
+    QVERIFY(QDir(place).mkdir("locked"));
+    const QString target = place + "/locked/data.txt";
+    const QByteArray old(oldBytes, 'o');
+    WriteFile(target, old);
+    QVERIFY(link(QFile::encodeName(target).constData(), QFile::encodeName(place + "/locked/alias.txt").constData()) ==
+            0);
+    QVERIFY(chmod(QFile::encodeName(target).constData(), 0646) == 0);
+    QVERIFY(chown(QFile::encodeName(target).constData(), 0, 4) == 0 || geteuid() != 0);
+    QVERIFY(chmod(QFile::encodeName(place + "/locked").constData(), 0555) == 0);
+    struct stat before {};
+    QVERIFY(stat(QFile::encodeName(target).constData(), &before) == 0);
+    if (fullDisk) {
+      QFile filler(place + "/filler");
+      QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+      const QByteArray block(4096, 'f');
+      while (filler.write(block) == block.size()) {
+      }
+    }
+    // On the full disk, more than the old file's one page: room it lacks.
+    if (fullDisk)
+      Fill(2, QList<QByteArray>(6, QByteArray(1000, '7')));
+    else
+      Fill(2, {"1", "2", "3", "4", "5", "6"});
+
+    QString error;
+    AsOrdinaryUser([&] {
+      AnswerFileDialog(target);
+      try {
+        form->Zapiszdaneukadurwna1Click(nullptr);
+      } catch (const Exception& e) {
+        error = QString::fromStdString(WithFullStop(e.Message()));
+      }
+    });
+    chmod(QFile::encodeName(place + "/locked").constData(), 0755);
+    struct stat after {};
+    QVERIFY(stat(QFile::encodeName(target).constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(QDir(place + "/locked").entryList(QDir::Files | QDir::Hidden), (QStringList{"alias.txt", "data.txt"}));
+    if (fullDisk) {
+      QCOMPARE(error, QString("Stream write error."));
+      QCOMPARE(ReadFile(target), old);
+    } else {
+      QCOMPARE(error, QString());
+      QCOMPARE(ReadFile(target), QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n"));
+      QCOMPARE(ReadFile(place + "/locked/alias.txt"), ReadFile(target));
+    }
+  }
+
   void saveIntoAMissingFolderCannotCreate() {
     const QString target = Path("no-such-folder/data.txt");
     AnswerFileDialog(target);
