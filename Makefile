@@ -19,9 +19,11 @@ PREFIX   ?= /usr/local
 RUN_PACKAGES  := $(shell sed -e 's/\#.*//' packages-run.txt)
 TEST_PACKAGES := $(shell sed -e 's/\#.*//' packages-test.txt)
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
-RECORD   := $(abspath $(BUILD))/install-record.txt
+# Each install records what it put in place under its own prefix, so installs
+# into several prefixes (one with sudo, one without) each uninstall on their own.
+RECORD   = $(abspath $(PREFIX))/share/doc/velmora/install-record.txt
 
-FUZZ_TARGETS := parse_number data_file solve_file solve_system
+FUZZ_TARGETS := parse_number data_file solve_file solve_system exact
 FUZZ_SECONDS ?= 60
 
 .PHONY: all deps deps-run configure configure-program program build run test test-sanitize test-thread fuzz bench \
@@ -109,7 +111,7 @@ fuzz: deps
 
 # Deliberate faults, one at a time, in a scratch copy of the committed tree in
 # $(BUILD)-mutants: which test or fuzz target (FUZZ_SECONDS each) catches each
-# one, and how fast. Takes a quarter of an hour or more; not part of CI.
+# one, and how fast. Takes half an hour or more; not part of CI.
 .PHONY: mutants
 mutants: deps
 	JOBS=$(JOBS) tests/fuzz/mutants.sh $(BUILD)-mutants $(FUZZ_SECONDS)
@@ -130,17 +132,19 @@ bench: build
 # we may not write to, unless we are root already.
 as-owner-of = $$(d="$(1)"; while [ ! -e "$$d" ]; do d=$$(dirname "$$d"); done; [ -w "$$d" ] || echo $(SUDO))
 
-# The record of what was put where stays in the build folder: uninstall
-# before removing it.
 install: configure-program
 	cmake --build $(BUILD) -j $(JOBS)
 	$(call as-owner-of,$(abspath $(PREFIX))) cmake -D ACTION=install -D BUILD_DIR=$(abspath $(BUILD)) \
 	  -D PREFIX=$(abspath $(PREFIX)) -D RECORD=$(RECORD) -P cmake/InstallTree.cmake
+	@# Run as `sudo make install`, the build itself ran as root: its folder goes
+	@# back to the user, so no root-owned file breaks a later command of theirs.
+	@if [ "$$(id -u)" = 0 ] && [ -n "$${SUDO_UID:-}" ]; then chown -R "$$SUDO_UID:$$SUDO_GID" $(BUILD); fi
 
+# Removes what the install into PREFIX put there (as recorded under PREFIX),
+# or fails and names what it could not remove.
 uninstall:
-	@[ -f $(RECORD) ] || { echo "No install recorded in $(RECORD)"; exit 1; }
-	$(call as-owner-of,$$(dirname "$$(sed -n 's/^F //p' $(RECORD) | head -n 1)")) \
-	  cmake -D ACTION=uninstall -D RECORD=$(RECORD) -P cmake/InstallTree.cmake
+	@[ -f $(RECORD) ] || { echo "No install recorded in $(RECORD) (PREFIX=$(PREFIX))"; exit 1; }
+	$(call as-owner-of,$(abspath $(PREFIX))) cmake -D ACTION=uninstall -D RECORD=$(RECORD) -P cmake/InstallTree.cmake
 
 package: build
 	cmake --build $(BUILD) --target package

@@ -78,8 +78,8 @@ constexpr const char* kOutput =
     "for a singular system or after an overflow.\n"
     "\n"
     "Exit status: 0 solved, 1 singular system, 2 unreadable file, wrong line\n"
-    "count or (--strict) lines that are not numbers, 3 floating point overflow,\n"
-    "4 out of memory, 64 wrong usage.\n";
+    "count, (--strict) lines that are not numbers, or results that cannot be\n"
+    "written, 3 floating point overflow, 4 out of memory, 64 wrong usage.\n";
 
 std::string HelpText() {
   std::string text = std::string(kUsageLines) + "\n" + kDescription + "\nOptions:\n";

@@ -5,14 +5,17 @@
 #   cmake -D ACTION=uninstall -D RECORD=<file> -P InstallTree.cmake
 #
 # install: `cmake --install` of BUILD_DIR into PREFIX (an absolute path). RECORD
-# then lists every file the install wrote ("F <path>") and every folder it had
-# to create for them ("D <path>"), PREFIX and its parents included when they
-# were missing. An install over an earlier one adds to its record.
+# (which `make install` keeps under PREFIX) then lists every file the install
+# wrote ("F <path>") and every folder it had to create for them ("D <path>"),
+# PREFIX and its parents included when they were missing. An install over an
+# earlier one adds to its record. Nothing of it stays in BUILD_DIR: run as root,
+# a root-owned file there would break the user's next build or install.
 #
 # uninstall: removes the recorded files, then each recorded folder that is
 # empty by then, deepest first, and finally RECORD itself. Files and folders
 # that were there before the install are left alone, even when the install
-# wrote into them.
+# wrote into them. A recorded file that cannot be removed fails the uninstall
+# and is named, and the record stays for another try.
 cmake_minimum_required(VERSION 3.25)
 
 function(read_record files_var dirs_var)
@@ -45,6 +48,7 @@ if(ACTION STREQUAL "install")
   execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${stage} ${CMAKE_COMMAND} --install "${BUILD_DIR}"
                           --prefix "${PREFIX}"
     RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+  file(REMOVE "${BUILD_DIR}/install_manifest.txt")
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "cmake --install failed:\n${err}")
   endif()
@@ -68,6 +72,9 @@ if(ACTION STREQUAL "install")
 
   # Step 3: the real install, then the record.
   execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}" RESULT_VARIABLE rc)
+  # `cmake --install` lists what it wrote in the build folder too; the record
+  # is ours.
+  file(REMOVE "${BUILD_DIR}/install_manifest.txt")
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "cmake --install failed")
   endif()
@@ -86,12 +93,22 @@ elseif(ACTION STREQUAL "uninstall")
     message(FATAL_ERROR "nothing to uninstall: no record of an install at ${RECORD}")
   endif()
   read_record(files dirs)
+  set(kept "")
   foreach(path IN LISTS files)
     if(EXISTS "${path}" OR IS_SYMLINK "${path}")
       message(STATUS "Removing: ${path}")
       file(REMOVE "${path}")
+      if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+        list(APPEND kept "${path}")
+      endif()
     endif()
   endforeach()
+  if(kept)
+    list(JOIN kept "\n  " named)
+    message(FATAL_ERROR "could not remove (no permission? try with sudo):\n  ${named}")
+  endif()
+  # The record may lie in a recorded folder: it goes before the folders.
+  file(REMOVE "${RECORD}")
   # Deepest first: a longer path sorts after its parent, so reverse order.
   list(SORT dirs)
   list(REVERSE dirs)
@@ -104,7 +121,6 @@ elseif(ACTION STREQUAL "uninstall")
       endif()
     endif()
   endforeach()
-  file(REMOVE "${RECORD}")
 
 else()
   message(FATAL_ERROR "ACTION must be install or uninstall")

@@ -69,6 +69,28 @@ if(missing)
   message(FATAL_ERROR "not installed under ${prefix}:\n  ${text}")
 endif()
 
+# Nothing of the install stays in the build folder: run as root, a root-owned
+# file there broke the user's next install, package or test run.
+if(EXISTS "${BUILD_DIR}/install_manifest.txt")
+  message(FATAL_ERROR "the install left ${BUILD_DIR}/install_manifest.txt in the build folder")
+endif()
+
+# An uninstall that may not remove the files (as root: run as nobody) fails,
+# names them, and keeps the record for another try.
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+find_program(SETPRIV setpriv)
+if(uid STREQUAL "0" AND SETPRIV)
+  execute_process(COMMAND "${SETPRIV}" --reuid=65534 --regid=65534 --clear-groups "${CMAKE_COMMAND}"
+                          -D ACTION=uninstall -D RECORD=${record} -P "${INSTALL_TREE}"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(rc EQUAL 0 OR NOT out MATCHES "could not remove" OR NOT out MATCHES "bin/velmora")
+    message(FATAL_ERROR "an uninstall without permission did not fail and name the files (${rc}):\n${out}")
+  endif()
+  if(NOT EXISTS "${record}" OR NOT EXISTS "${prefix}/${BINDIR}/velmora")
+    message(FATAL_ERROR "a failed uninstall removed the record or the files")
+  endif()
+endif()
+
 # Step 2: uninstall leaves the tree as it was before the install, the record
 # of the install included.
 run(uninstall)
