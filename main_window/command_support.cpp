@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -46,7 +48,12 @@ std::optional<QString> RunFileDialog(QFileDialog* dialog, const QString& folder)
   else if (!confirmed.isEmpty())
     dialog->setDirectory(QFileInfo(confirmed).absolutePath());
   dialog->selectFile(confirmed.isEmpty() ? QString() : QFileInfo(confirmed).fileName());
-  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+  const int result = dialog->exec();
+  // Return while the name field's completion list is open accepts the dialog
+  // but leaves that list on the screen, over the main window.
+  for (QCompleter* completer : dialog->findChildren<QCompleter*>())
+    if (completer->popup()) completer->popup()->hide();
+  if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
   const QString chosen = dialog->selectedFiles().constFirst();
   dialog->setProperty(kConfirmedPath, chosen);
   dialog->setProperty(kConfirmedFilter, dialog->selectedNameFilter());
