@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "application.h"
+#include "grid_model.h"
 #include "solver/cell_block.h"
 #include "string_grid.h"
 #include "system_document.h"
@@ -45,6 +46,21 @@ size_t BlockWidth(const CellBlock& block) {
 }  // namespace
 
 void TForm1::CopyItemClick(QObject*) {
+  // A text longer than a cell shows is not copied: the clipboard would hold
+  // hundreds of megabytes, and the other program lay them all out.
+  for (int r = std::min(StringGrid1->AnchorRow(), StringGrid1->CurrentRow());
+       r >= 1 && r <= std::max(StringGrid1->AnchorRow(), StringGrid1->CurrentRow()); ++r)
+    for (int c = std::min(StringGrid1->AnchorCol(), StringGrid1->CurrentCol());
+         c >= 1 && c <= std::max(StringGrid1->AnchorCol(), StringGrid1->CurrentCol()); ++c)
+      if (Document->Text(c, r).size() > GridModel::kShownBytes) {
+        ShowMessage(QString::fromUtf8("Tekst komórki w kolumnie %1, w równaniu (%2) ma ponad %3 znaków: jest za "
+                                      "długi, by go skopiować.")
+                        .arg(c <= UnknownCount() ? QStringLiteral("x(%1)").arg(c) : QStringLiteral("="))
+                        .arg(r)
+                        .arg(GridModel::kShownBytes),
+                    QStringLiteral("Informacja"), Icon::Warning);
+        return;
+      }
   const QByteArray text = StringGrid1->SelectedText();
   if (!text.isEmpty()) QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
 }

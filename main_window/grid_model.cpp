@@ -22,8 +22,18 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
   const std::string_view text = store_.Text(index.column() + 1, index.row() + 1);
-  // Asked only for the cells in view: the cost does not grow with n.
-  if (role == kNotNumberRole) return !text.empty() && ClassifyCell(text, DecimalSeparator()) == CellKind::kNotNumber;
+  // Asked only for the cells in view: the cost does not grow with n, nor with
+  // a text longer than what is shown.
+  if (role == kNotNumberRole)
+    return !text.empty() && text.size() <= kShownBytes &&
+           ClassifyCell(text, DecimalSeparator()) == CellKind::kNotNumber;
+  if (role == kTooLongRole) return text.size() > kShownBytes;
+  if (role == Qt::DisplayRole && text.size() > kShownBytes) {
+    // Cut at a character's first byte, never inside one.
+    size_t end = kShownBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return ToQString(text.substr(0, end)) + QString::fromUtf8("…");
+  }
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   return ToQString(text);
 }

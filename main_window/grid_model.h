@@ -22,6 +22,13 @@ class GridModel : public QAbstractTableModel {
   // The role under which data() tells whether a data cell holds a text that
   // is not empty and no number, which Compute counts as 0 (a bool).
   static constexpr int kNotNumberRole = Qt::UserRole + 1;
+  // The most of a cell's text that is shown (DisplayRole) or judged: a longer
+  // text shows its first kShownBytes bytes and "…", so drawing and tooltips
+  // cost what they show. The text itself stays whole (EditRole, the store).
+  static constexpr size_t kShownBytes = 10000;
+  // The role under which data() tells whether a data cell's text is longer
+  // than that (a bool).
+  static constexpr int kTooLongRole = Qt::UserRole + 2;
 
   explicit GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 

@@ -72,8 +72,15 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 }
 
 void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
-  QStyledItemDelegate::setEditorData(editor, index);
-  if (auto* cell = qobject_cast<CellEditor*>(editor)) cell->MarkUnchanged();
+  auto* cell = qobject_cast<CellEditor*>(editor);
+  // A text too long for the editor opens it only to be replaced by what is
+  // typed: it starts empty.
+  if (cell && index.data(GridModel::kTooLongRole).toBool()) {
+    cell->clear();
+  } else {
+    QStyledItemDelegate::setEditorData(editor, index);
+  }
+  if (cell) cell->MarkUnchanged();
 }
 
 bool CellDelegate::eventFilter(QObject* object, QEvent* event) {

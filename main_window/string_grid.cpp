@@ -202,6 +202,13 @@ void TStringGrid::CommitAndCloseEditor() {
 
 // Notes the editor it opened as the one editor open.
 bool TStringGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  // A text too long to lay out in the editor is not opened for editing; a
+  // typed character replaces it, and the editor starts empty.
+  if (trigger != AnyKeyPressed && index.isValid() && state() != EditingState &&
+      index.data(GridModel::kTooLongRole).toBool()) {
+    emit TooLongToEdit();
+    return false;
+  }
   if (!QTableView::edit(index, trigger, event)) return false;
   if (QWidget* editor = indexWidget(index)) openEditor_ = editor;
   return true;
@@ -274,7 +281,7 @@ void TStringGrid::mouseReleaseEvent(QMouseEvent* event) {
   // follow replace it as they would with the editor closed.
   if (event->button() == Qt::LeftButton && pressed.isValid() && pressed == currentIndex() &&
       indexAt(event->position().toPoint()) == pressed && state() != QAbstractItemView::EditingState)
-    edit(currentIndex());
+    edit(currentIndex(), AllEditTriggers, nullptr);
 }
 
 void TStringGrid::PasteBlockFromEditor(QWidget* editor) {

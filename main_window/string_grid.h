@@ -114,6 +114,10 @@ class TStringGrid : public QTableView {
   // Delete or Backspace with no editor open: the window empties the current
   // cell or the selected block.
   void DeleteRequested();
+  // Enter, F2 or a click would open the editor on a text longer than the
+  // editor takes (GridModel::kShownBytes); no editor opened. Typing still
+  // replaces the text.
+  void TooLongToEdit();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

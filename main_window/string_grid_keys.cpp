@@ -60,7 +60,7 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
     SetCurrent(key == Qt::Key_Backtab ? moveCursor(MovePrevious, Qt::NoModifier)
                                       : model()->index(0, 0));
     if (opens)
-      edit(currentIndex());
+      edit(currentIndex(), AllEditTriggers, nullptr);
     else if (typed)
       edit(currentIndex(), AnyKeyPressed, event);
     event->accept();
@@ -78,7 +78,7 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (opens) {
-    if (state() != QAbstractItemView::EditingState) edit(currentIndex());
+    if (state() != QAbstractItemView::EditingState) edit(currentIndex(), AllEditTriggers, nullptr);
     event->accept();
     return;
   }

@@ -5,6 +5,7 @@
 #include "tform1.h"
 
 #include "application.h"
+#include "grid_model.h"
 #include "system_document.h"
 #include "unknowns_scroll_bar.h"
 #include "window_layout.h"
@@ -249,6 +250,7 @@ void TForm1::ConnectHandlers() {
   On(UndoItem, &QAction::triggered, &TForm1::UndoItemClick);
   On(RedoItem, &QAction::triggered, &TForm1::RedoItemClick);
   On(StringGrid1, &TStringGrid::DeleteRequested, &TForm1::StringGrid1DeletePress);
+  On(StringGrid1, &TStringGrid::TooLongToEdit, &TForm1::StringGrid1TooLongToEdit);
   On(AboutKey, &QAction::triggered, &TForm1::SpeedButton1Click);
   On(Krokpokroku1, &QAction::triggered, &TForm1::Krokpokroku1Click);
   setAcceptDrops(true);
@@ -315,6 +317,13 @@ void TForm1::UndoItemClick(QObject*) {
 void TForm1::RedoItemClick(QObject*) {
   StringGrid1->CommitAndCloseEditor();
   Document->Redo();
+}
+
+void TForm1::StringGrid1TooLongToEdit(QObject*) {
+  ShowMessage(QString::fromUtf8("Tekst tej komórki ma ponad %1 znaków: jest za długi, by go tu edytować. "
+                                "Zostaje w komórce w całości i w całości jest zapisywany; wpisanie znaku go zastąpi.")
+                  .arg(GridModel::kShownBytes),
+              QStringLiteral("Informacja"), Icon::Warning);
 }
 
 void TForm1::StringGrid1DeletePress(QObject*) {

@@ -106,6 +106,7 @@ class TForm1 : public QWidget {
   void UndoItemClick(QObject* Sender);
   void RedoItemClick(QObject* Sender);
   void StringGrid1DeletePress(QObject* Sender);
+  void StringGrid1TooLongToEdit(QObject* Sender);
   void Krokpokroku1Click(QObject* Sender);
 
   // Read access for tests and benchmarks.

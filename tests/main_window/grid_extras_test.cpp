@@ -483,6 +483,82 @@ class GridExtrasTest : public QObject {
     QCOMPARE(form->ScrollBar1->value(), 2);
   }
 
+  // A cell of 20 MB (spaces, then "1": a number) costs what it shows: it is
+  // drawn and tipped from its first 10,000 characters, Enter and F2 say it is
+  // too long to edit here instead of laying it all out in the editor, Ctrl+C
+  // says it is too long to copy, and a typed key still replaces it; the text
+  // itself stays whole: Compute reads it and the save writes it byte for byte.
+  // No Qt warning meanwhile. (F2 then Escape froze the window for half a
+  // minute and more, with thousands of glyph warnings.)
+  void aVeryLongCellCostsWhatItShows() {
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
+                                                                  const QString& message) {
+      // The offscreen platform's notes on what it lacks (propagateSizeHints()
+      // when a dialog sizes itself), which a real platform has, are no fault.
+      const bool offscreenOnly = message.startsWith(QLatin1String("This plugin does not support "));
+      if (type != QtDebugMsg && type != QtInfoMsg && !offscreenOnly) warnings << message;
+    });
+    struct Restore {
+      QtMessageHandler handler;
+      ~Restore() { qInstallMessageHandler(handler); }
+    } restore{previous};
+    const QByteArray huge = QByteArray(20 << 20, ' ') + '1';
+    const QString path = folder->filePath("long.txt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(huge + "\r\n0\r\n3\r\n0\r\n1\r\n2\r\n");
+    file.close();
+    DropFile(path);
+    QTRY_COMPARE(grid->Cell(1, 1).size(), huge.size());
+    QCOMPARE(grid->Cell(1, 1), huge);
+    QVERIFY(grid->model()->data(grid->model()->index(0, 0)).toString().size() <= 10001);
+    QVERIFY(!grid->grab().isNull());
+
+    const QString tooLong = QString::fromUtf8(
+        "Tekst tej komórki ma ponad 10000 znaków: jest za długi, by go tu edytować. Zostaje w komórce w całości "
+        "i w całości jest zapisywany; wpisanie znaku go zastąpi.");
+    grid->setFocus();
+    QTRY_COMPARE(Focus(), grid);
+    Press(Qt::Key_Home, Qt::ControlModifier);
+    for (const Qt::Key key : {Qt::Key_F2, Qt::Key_Return}) {
+      SeenModal seen;
+      watch = AcceptNextMessage(seen, form);
+      Press(key);
+      QTRY_COMPARE(seen.windows, 1);
+      QCOMPARE(seen.text, tooLong);
+      QVERIFY(!qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex())));  // no editor
+      form->activateWindow();
+      QTRY_COMPARE(Focus(), grid);
+    }
+    SetClipboard("old");
+    SeenModal copy;
+    watch = AcceptNextMessage(copy, form);
+    Press(Qt::Key_C, Qt::ControlModifier);
+    QTRY_COMPARE(copy.windows, 1);
+    QVERIFY(copy.text.contains(QString::fromUtf8("jest za długi, by go skopiować")));
+    QCOMPARE(Clipboard(), QString("old"));
+    form->activateWindow();
+    QTRY_COMPARE(Focus(), grid);
+
+    Press(Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(form->Memo1->toPlainText(), QString("x[2] = 2\nx[1] = 3"));
+    const QString saved = folder->filePath("saved.txt");
+    AnswerFileDialog(saved, form);
+    form->Zapiszdaneukadurwna1Click(nullptr);
+    QFile back(saved);
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    QCOMPARE(back.readAll(), huge + "\r\n0\r\n3\r\n0\r\n1\r\n2\r\n");
+
+    form->activateWindow();
+    QTRY_COMPARE(Focus(), grid);
+    Type("7");
+    Press(Qt::Key_Return);
+    QTRY_COMPARE(grid->Cell(1, 1), QByteArray("7"));
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+  }
+
   // A click beyond the cells changes nothing: the block stays as it was and
   // stays drawn selected, and Ctrl+C and Delete act on exactly what is drawn.
   // (The view's own press handling dropped the drawn selection on the empty
