@@ -9,6 +9,8 @@
 #                 long random-input run on the window
 #   make test-thread    the solver's tests under ThreadSanitizer
 #   make fuzz     each fuzz target for FUZZ_SECONDS (default 60)
+#   make soak     random real input to the window under AddressSanitizer for
+#                 SOAK_SECONDS (default 3600); not part of CI
 
 SHELL    := /bin/bash
 BUILD    ?= build
@@ -109,9 +111,25 @@ fuzz: deps
 	  test $${PIPESTATUS[0]:-0} -eq 0; \
 	done
 
+# The random real-input test on the window under AddressSanitizer for
+# SOAK_SECONDS (default an hour) per seed, the step-by-step window among its
+# events; any finding or Qt warning fails it. Not part of CI.
+SOAK_SECONDS ?= 3600
+SOAK_SEEDS ?= 101
+.PHONY: soak
+soak: deps
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF
+	cmake --build $(BUILD)-asan -j $(JOBS) --target random_input_test velmora-solve
+	cd $(BUILD)-asan/tests/main_window && \
+	  QT_QPA_PLATFORM=offscreen VELMORA_RANDOM_SECONDS=$(SOAK_SECONDS) VELMORA_RANDOM_SEEDS=$(SOAK_SEEDS) \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ./random_input_test
+
 # Deliberate faults, one at a time, in a scratch copy of the committed tree in
 # $(BUILD)-mutants: which test or fuzz target (FUZZ_SECONDS each) catches each
-# one, and how fast. Takes half an hour or more; not part of CI.
+# one, and how fast. Takes a quarter of an hour or more; not part of CI.
 .PHONY: mutants
 mutants: deps
 	JOBS=$(JOBS) tests/fuzz/mutants.sh $(BUILD)-mutants $(FUZZ_SECONDS)

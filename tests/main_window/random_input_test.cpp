@@ -8,11 +8,14 @@
 //
 // Each seed gives one fixed run. VELMORA_RANDOM_EVENTS sets the events per
 // seed and VELMORA_RANDOM_SEEDS the seeds (the sanitizer run asks for a long
-// run on seeds of its own).
+// run on seeds of its own); VELMORA_RANDOM_SECONDS instead runs each seed for
+// that long (`make soak`). Among the events: the step-by-step window opened,
+// its exact part cancelled and the window closed while it computes.
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QClipboard>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -28,12 +31,14 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <random>
 
 #include "application.h"
 #include "modal_answers.h"
 #include "qt_keys.h"
+#include "solution_window.h"
 #include "solver/number_text.h"
 #include "string_grid.h"
 #include "tform1.h"
@@ -59,6 +64,9 @@ void KeepWarnings(QtMsgType type, const QMessageLogContext& context, const QStri
 
 // The texts typed and pasted: numbers, no numbers and empty cells, none
 // beyond the double range.
+// Seconds per seed: VELMORA_RANDOM_SECONDS, or 0 for a count of events.
+int Seconds() { return qEnvironmentVariableIntValue("VELMORA_RANDOM_SECONDS"); }
+
 // Events per seed: VELMORA_RANDOM_EVENTS, or 1000.
 int Events() {
   return qEnvironmentVariableIsSet("VELMORA_RANDOM_EVENTS") ? qEnvironmentVariableIntValue("VELMORA_RANDOM_EVENTS")
@@ -204,7 +212,7 @@ class RandomInputTest : public QObject {
       DragThumbTo(form->ScrollBar1, Pick(form->ScrollBar1->width() / 4));
       return;
     }
-    switch (Pick(15)) {
+    switch (Pick(16)) {
       case 0:
       case 1: {  // a click anywhere on the grid's cells
         QWidget* view = grid->viewport();
@@ -279,6 +287,20 @@ class RandomInputTest : public QObject {
       case 13:  // let queued work (an editor's close, a deferred load) run
         QTest::qWait(1);
         break;
+      case 15: {  // the step-by-step window: opened, its work cancelled, closed
+        auto* window = form->findChild<SolutionWindow*>();
+        const int what = Pick(3);
+        if (what == 0 || !window || !window->isVisible()) {
+          form->activateWindow();
+          Key(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        } else if (what == 1) {
+          if (window->CancelButton->isVisible()) QTest::mouseClick(window->CancelButton, Qt::LeftButton);
+        } else {
+          window->close();
+          form->activateWindow();
+        }
+        break;
+      }
       case 14: {  // the mouse wheel over the scroll bar (n), the grid or the result list
         QWidget* const over[] = {form->ScrollBar1, form->ScrollBar1, grid->viewport(), form->Memo1->viewport()};
         QWidget* widget = over[Pick(std::size(over))];
@@ -323,16 +345,21 @@ class RandomInputTest : public QObject {
   void randomEvents() {
     QFETCH(unsigned, seed);
     random.seed(seed);
-    const int events = Events();
+    const int seconds = Seconds();
+    const int events = seconds > 0 ? std::numeric_limits<int>::max() : Events();
+    QElapsedTimer clock;
+    clock.start();
     QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-    for (int event = 0; event < events; ++event) {
+    int event = 0;
+    for (; event < events && (seconds == 0 || clock.elapsed() < 1000LL * seconds); ++event) {
       OneEvent(event);
       if (QTest::currentTestFailed()) QFAIL(qPrintable(QStringLiteral("seed %1, event %2").arg(seed).arg(event)));
       QVERIFY2(warnings.isEmpty(),
                qPrintable(QStringLiteral("seed %1, event %2: %3").arg(seed).arg(event).arg(warnings.join("; "))));
     }
+    if (seconds > 0) qInfo("seed %u: %d events in %lld s", seed, event, clock.elapsed() / 1000);
     // A last save and load, so every run checks one.
-    SaveAndLoad(events);
+    SaveAndLoad(event);
   }
 };
 
@@ -340,7 +367,8 @@ int main(int argc, char** argv) {
   // Qt Test stops a test function after five minutes; a long run takes as
   // long as its events need, up to 200 ms each.
   if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
-    qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(std::max(300'000LL, 200LL * Events())));
+    qputenv("QTEST_FUNCTION_TIMEOUT",
+            QByteArray::number(std::max({300'000LL, 200LL * Events(), 1000LL * Seconds() + 300'000LL})));
   TApplication app(argc, argv);
   RandomInputTest test;
   return QTest::qExec(&test, argc, argv);
