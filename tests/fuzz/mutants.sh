@@ -39,7 +39,12 @@ mutants=(
   "parser-accepts-trailing-text@solver/number_text.cpp@s/^    if (p != end) return 0\.0L;$/    \/\/ trailing text left unread/@parse_number solve_file"
   "line-count-upper-bound@solver/data_file.cpp@s/n >= 2 && n <= 1000/n >= 2 \&\& n < 1000/@solve_file"
   "line-count-lower-bound@solver/data_file.cpp@s/n >= 2 && n <= 1000/n >= 1 \&\& n <= 1000/@solve_file"
+  "inconsistent-rank-one-high@exact/exact_solve.cpp@s/^      rank_(rank),$/      rank_(kind == Solvability::NoSolution ? rank + 1 : rank),/@exact"
+  "free-coefficient-sign@exact/exact_solve.cpp@s/fmpq_neg(general\.at(u, f), y\.at(t, f));/fmpq_set(general.at(u, f), y.at(t, f));/@exact"
+  "one-digit-counted-as-none@exact/accuracy.cpp@s/for (int k = kResultDigits; k > 0; --k) {/for (int k = kResultDigits; k > 1; --k) {/@exact"
+  "error-at-the-bound-loses-a-digit@exact/accuracy.cpp@s/if (fmpq_cmp(error, bound\.get()) <= 0) return k;/if (fmpq_cmp(error, bound.get()) < 0) return k;/@exact"
 )
+fuzz_targets=(parse_number data_file solve_file solve_system exact)
 
 src=$scratch/src
 logs=$scratch/logs
@@ -52,7 +57,7 @@ since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }'; }
 
 build() {
   cmake --build "$scratch/tests" -j "$jobs" >"$logs/build-tests.log" 2>&1 || die "test build failed, see $logs/build-tests.log"
-  cmake --build "$scratch/fuzz" -j "$jobs" $(for t in parse_number data_file solve_file solve_system; do echo --target ${t}_fuzz; done) \
+  cmake --build "$scratch/fuzz" -j "$jobs" $(for t in "${fuzz_targets[@]}"; do echo --target ${t}_fuzz; done) \
     >"$logs/build-fuzz.log" 2>&1 || die "fuzz build failed, see $logs/build-fuzz.log"
 }
 
@@ -94,11 +99,17 @@ run_fuzzer() {
   echo "caught in $elapsed s, $when, after ${runs:-?} runs: $what"
 }
 
-# Step 1: the copy and its two builds: the tests with the default compiler,
-# the fuzz targets with clang.
+# Step 1: the copy, every fault checked against it before anything is built
+# (each must change exactly one line), and its two builds: the tests with the
+# default compiler, the fuzz targets with clang.
 rm -rf "$scratch"
 mkdir -p "$src" "$logs" "$scratch/findings"
 git -C "$root" archive "$rev" | tar -x -C "$src"
+for entry in "${mutants[@]}"; do
+  IFS='@' read -r name file script targets <<<"$entry"
+  changed=$(sed -e "$script" "$src/$file" | diff "$src/$file" - | grep -c '^>' || true)
+  [ "$changed" -eq 1 ] || die "$name: the edit changes $changed lines of $file, not 1 (has the code moved?)"
+done
 : >"$report"
 say "Mutants of $(git -C "$root" rev-parse --short "$rev"), fuzz targets for up to $seconds s each"
 cmake -S "$src" -B "$scratch/tests" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_GUI=OFF -DVELMORA_BUILD_BENCH=OFF \
@@ -111,7 +122,7 @@ build
 # Step 2: without a fault everything passes, or no finding below means anything.
 baseline=$(run_tests "$logs/baseline-tests.log")
 [ "$baseline" = passed ] || die "the unchanged copy fails its tests: $baseline"
-for t in parse_number data_file solve_file solve_system; do
+for t in "${fuzz_targets[@]}"; do
   "$scratch/fuzz/tests/fuzz/${t}_fuzz" -runs=0 "$src/tests/fuzz/corpus/$t" >"$logs/baseline-$t.log" 2>&1 ||
     die "the unchanged copy fails the seeds of $t, see $logs/baseline-$t.log"
 done

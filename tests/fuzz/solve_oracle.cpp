@@ -10,27 +10,14 @@
 
 namespace oracle {
 
-PlainSolve ExpectSolveAsPlainLoops(int n, const Block& input, int threads) {
-  // Step 1: the plain loops, with SolveSystem's rules around them: an
-  // overflow in the elimination ends the solve; a zero diagonal entry of
-  // either sign makes the system singular; the product is formed either way.
-  Block plain(input);
-  PlainSolve expected;
-  Extended product = 1.0L;
-  {
-    x87::Scope environment;
-    expected.eliminationOverflow = !reference::Eliminate(n, plain.rows());
-    if (!expected.eliminationOverflow) {
-      for (int i = 0; i < n; ++i) {
-        product = plain[i][i] * product;
-        if (plain[i][i] == 0.0L) expected.singular = true;
-      }
-      if (!expected.singular) expected.unknowns = reference::BackSubstitute(n, plain.rows(), true);
-    }
-  }
+namespace {
 
-  // Step 2: SolveSystem on its own copy. Solution entries it does not store
-  // must keep this value.
+// SolveSystem on a copy of `input` with `threads` threads, against the plain
+// loops' block `plain`, their diagonal product and their result.
+void ExpectSolveAs(int n, const Block& input, int threads, const Block& plain, Extended product,
+                   const PlainSolve& expected) {
+  // SolveSystem on its own copy. Solution entries it does not store must
+  // keep this value.
   const Extended untouched = -0x1.5a5a5a5a5a5a5a5p-3L;
   Block fast(input);
   const std::vector<Extended*> rowPointers(fast.rows(), fast.rows() + n + 1);
@@ -47,7 +34,7 @@ PlainSolve ExpectSolveAsPlainLoops(int n, const Block& input, int threads) {
     overflow = true;
   }
 
-  // Step 3: the same results. After an overflow in the elimination the
+  // The same results. After an overflow in the elimination the
   // matrix is partly reduced, at a point the contract leaves open, so only
   // what must never change is compared.
   for (int r = 0; r <= n; ++r)
@@ -87,6 +74,35 @@ PlainSolve ExpectSolveAsPlainLoops(int n, const Block& input, int threads) {
     if (!SameBits(solution[i], want))
       Fail("solution[%zu] is %s, should be %s (n %d)", i, Hex(solution[i]).c_str(), Hex(want).c_str(), n);
   }
+}
+
+}  // namespace
+
+PlainSolve ExpectSolveAsPlainLoops(int n, const Block& input, int threads) {
+  return ExpectSolveAsPlainLoops(n, input, std::vector<int>{threads});
+}
+
+PlainSolve ExpectSolveAsPlainLoops(int n, const Block& input, const std::vector<int>& threadCounts) {
+  // Step 1: the plain loops, with SolveSystem's rules around them: an
+  // overflow in the elimination ends the solve; a zero diagonal entry of
+  // either sign makes the system singular; the product is formed either way.
+  Block plain(input);
+  PlainSolve expected;
+  Extended product = 1.0L;
+  {
+    x87::Scope environment;
+    expected.eliminationOverflow = !reference::Eliminate(n, plain.rows());
+    if (!expected.eliminationOverflow) {
+      for (int i = 0; i < n; ++i) {
+        product = plain[i][i] * product;
+        if (plain[i][i] == 0.0L) expected.singular = true;
+      }
+      if (!expected.singular) expected.unknowns = reference::BackSubstitute(n, plain.rows(), true);
+    }
+  }
+
+  // Step 2: SolveSystem on each thread count, against them.
+  for (const int threads : threadCounts) ExpectSolveAs(n, input, threads, plain, product, expected);
   return expected;
 }
 

@@ -3,9 +3,10 @@
 // entry of the block, the outcome, the diagonal product, every delivery and
 // the solution block). The first difference is printed and aborts.
 //
-// solve_oracle.cpp is built without the fuzzer's coverage hooks: in the plain
-// loops they cost more than the loops themselves and show the fuzzer nothing
-// that SolveSystem's own coverage does not.
+// solve_oracle.cpp is built without the fuzzer's coverage hooks and without
+// the sanitizers: in the plain loops they cost more than the loops themselves
+// (with them a run at n = 300 took twice as long) and show the fuzzer
+// nothing that SolveSystem's own coverage and checks do not.
 #pragma once
 
 #include <cstdarg>
@@ -82,5 +83,8 @@ struct PlainSolve {
 // itself), and checks that they agree. Returns the plain loops' result for
 // checks of what the caller builds on it.
 PlainSolve ExpectSolveAsPlainLoops(int n, const Block& input, int threads);
+// The same with SolveSystem on each of the thread counts in turn, against one
+// run of the plain loops.
+PlainSolve ExpectSolveAsPlainLoops(int n, const Block& input, const std::vector<int>& threadCounts);
 
 }  // namespace oracle
