@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "exact/decimal_text.h"
 #include "exact/exact_format.h"
 #include "solver/number_text.h"
 
@@ -362,7 +363,70 @@ std::string AccuracyText(const AccuracyReport& r) {
   return text;
 }
 
+namespace {
+
+// The exact part's work grows with the length of the integers it solves with.
+// Each row is multiplied by the power of ten that clears its decimals, so one
+// long decimal makes every number of its row that long. These bound the
+// digits of one such integer and of all of them together; beyond either the
+// exact part is not attempted (a number of a million digits took minutes).
+constexpr size_t kMostDigitsOfOne = 100'000;
+constexpr size_t kMostDigitsInAll = 20'000'000;
+
+// Why the exact part is not attempted for these texts, or nothing.
+std::optional<std::string> TooLongToSolveExactly(const SystemTexts& texts) {
+  const int n = texts.Unknowns();
+  size_t all = 0, longest = 0;
+  int longestRow = 0, longestCol = 0;
+  std::vector<std::optional<Decimal>> row(static_cast<size_t>(n) + 1);
+  for (int r = 0; r < n; ++r) {
+    long scale = 0;
+    int scaleCol = 0;  // the number with the most decimals, which sets the row's power of ten
+    for (int c = 0; c <= n; ++c) {
+      auto& d = row[static_cast<size_t>(c)];
+      d = ReadDecimal(texts.Text(r, c), texts.Separator());
+      if (d && !d->digits.empty() && -d->exponent > scale) {
+        scale = -d->exponent;
+        scaleCol = c;
+      }
+    }
+    for (int c = 0; c <= n; ++c) {
+      const auto& d = row[static_cast<size_t>(c)];
+      if (!d || d->digits.empty()) continue;
+      const long own = static_cast<long>(d->digits.size()) + d->exponent;
+      const auto size = static_cast<size_t>(std::max(own + scale, 1L));
+      all += size;
+      if (size > longest) {
+        longest = size;
+        longestRow = r + 1;
+        // The number to blame: this one when it is long itself, else the one
+        // whose decimals lengthen the whole row.
+        longestCol = (own >= scale ? c : scaleCol) + 1;
+      }
+    }
+  }
+  if (longest <= kMostDigitsOfOne && all <= kMostDigitsInAll) return std::nullopt;
+  const std::string where = (longestCol <= n ? "x(" + FormatInteger(longestCol) + ")" : std::string("=")) +
+                            ", w równaniu (" + FormatInteger(longestRow) + ")";
+  if (longest > kMostDigitsOfOne)
+    return "Obliczenia dokładnego nie podjęto: przez liczbę w kolumnie " + where +
+           " układ w arytmetyce wymiernej ma liczbę całkowitą o " +
+           FormatInteger(static_cast<int32_t>(std::min<size_t>(longest, INT32_MAX))) +
+           " cyfrach, a przy tak długich liczbach trwałoby ono zbyt długo (granica: " +
+           FormatInteger(static_cast<int32_t>(kMostDigitsOfOne)) + " cyfr).";
+  return "Obliczenia dokładnego nie podjęto: liczby układu mają w arytmetyce wymiernej razem " +
+         FormatInteger(static_cast<int32_t>(std::min<size_t>(all, INT32_MAX))) +
+         " cyfr, a przy tylu trwałoby ono zbyt długo (granica: " +
+         FormatInteger(static_cast<int32_t>(kMostDigitsInAll)) + " cyfr).";
+}
+
+}  // namespace
+
 ExactReportTexts BuildExactReport(const SystemTexts& texts, const ProgramAnswer& answer, const ExactControl& control) {
+  if (const std::optional<std::string> why = TooLongToSolveExactly(texts)) {
+    const std::string exact = Heading("Rozwiązanie dokładne") + *why + "\n";
+    return {exact, exact, Heading("Dokładność wyniku programu") + "Bez rozwiązania dokładnego nie da się jej ocenić.\n"};
+  }
   // FLINT keeps caches per thread; they go once its objects below are gone.
   struct ReleaseCaches {
     ~ReleaseCaches() { flint_cleanup(); }

@@ -203,6 +203,22 @@ TEST_F(VelmoraSolve, ExactAnswerAndCheckFollowTheUsualLines) {
   }
 }
 
+// A number of a million digits would keep the exact part busy for minutes:
+// the reports say that it was not attempted, naming the cell, and the usual
+// lines and status stand. (--exact ran for 11 s here, and for minutes with
+// ten million digits.)
+TEST_F(VelmoraSolve, ExactPartIsNotAttemptedOnHugeNumbers) {
+  const std::string tiny = "0." + std::string(1'000'000, '0') + "1";
+  const Result r = Run("--exact --check " + Write("million.txt", "2\n1\n5\n" + tiny + "\n-1\n1\n").string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("x[2] = -1\nx[1] = 3\n", 0), 0u) << r.out.substr(0, 200);  // the tiny one is 0 in 80 bits
+  EXPECT_NE(r.out.find("Obliczenia dokładnego nie podjęto: przez liczbę w kolumnie x(1), w równaniu (2) układ w "
+                       "arytmetyce wymiernej ma liczbę całkowitą o 1000002 cyfrach"),
+            std::string::npos)
+      << r.out.substr(0, 2000);
+  EXPECT_NE(r.out.find("Bez rozwiązania dokładnego nie da się jej ocenić."), std::string::npos);
+}
+
 TEST_F(VelmoraSolve, ThousandUnknownDenseSystem) {
   std::mt19937 gen(1000);
   std::uniform_int_distribution<int> d(-9, 9);

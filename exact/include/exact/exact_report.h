@@ -22,7 +22,10 @@
 //   Out:  `exact`, the exact answer (fractions, or the verdict with the ranks
 //         and the general solution); `exactShortened`, the same with long
 //         integers cut to their ends; `accuracy`, each unknown's correct
-//         digits and the residual of the program's answer.
+//         digits and the residual of the program's answer. When the integers
+//         the texts make would be too long to solve with in reasonable time
+//         (over 100,000 digits in one, or 20 million in all), both say so,
+//         naming the cell with the longest, and nothing is solved.
 //   Fails: EAbort when control says cancel (between stages); std::bad_alloc.
 //
 // Each text begins with its heading, underlined; lines end in "\n".
