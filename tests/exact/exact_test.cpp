@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -237,6 +239,7 @@ Rows Hilbert8() {
 const Rows kAboutExample = {{"3", "4", "5", "10"}, {"4", "-2", "1", "0"}, {"1", "0", "1", "5"}};
 
 TEST(SolveExactly, SystemsWithOneSolution) {
+  const std::string prime = std::to_string(ModularPrime());
   struct Case {
     const char* name;
     Rows rows;
@@ -252,10 +255,10 @@ TEST(SolveExactly, SystemsWithOneSolution) {
       {"MixedScales", {{"1e-20", "1e20", "1"}, {"1", "1", "0"}},
        {"-100000000000000000000/9999999999999999999999999999999999999999",
         "100000000000000000000/9999999999999999999999999999999999999999"}},
-      // 4611686018427388039 is the prime the regularity test works modulo:
-      // it divides this determinant, so the echelon form has to answer.
-      {"DeterminantIsTheTestPrime", {{"4611686018427388039", "0", "1"}, {"0", "1", "2"}},
-       {"1/4611686018427388039", "2"}},
+      // The modular step's prime divides this determinant: the matrix looks
+      // singular modulo it, the exact check refuses the guess and the
+      // echelon form answers.
+      {"DeterminantIsTheModularPrime", {{prime, "0", "1"}, {"0", "1", "2"}}, {"1/" + prime, "2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,6 +299,282 @@ TEST(SolveExactly, SingularSystems) {
     ASSERT_EQ(s.Kind(), Solvability::Infinite);
     EXPECT_EQ(s.Rank(), 0);
     EXPECT_EQ(s.FreeUnknowns(), (std::vector<int>{1, 2}));
+  }
+}
+
+// Systems that mislead the modular step: modulo its prime P the LU sees a
+// lower rank, or other pivot columns, than the rationals have, so the exact
+// check must refuse the guess. Every answer worked by hand.
+TEST(SolveExactly, WhenThePrimeMisleads) {
+  const std::string p = std::to_string(ModularPrime()), pPlus1 = std::to_string(ModularPrime() + 1);
+  const std::string over = "1/" + p, minusOver = "-1/" + p;
+  struct Case {
+    const char* name;
+    Rows rows;
+    Solvability kind;
+    long rank, augmentedRank;
+    std::vector<int> freeUnknowns;
+    std::vector<std::vector<std::string>> general;  // per unknown: constant, coefficients
+  };
+  const Case cases[] = {
+      // det = -P: P x1 = 0, so x1 = 0 and x2 = 2.
+      {"RegularButSingularModuloP", {{"1", "1", "2"}, {pPlus1, "1", "2"}}, Solvability::Unique, 2, 2, {},
+       {{"0"}, {"2"}}},
+      // x2 is free and x1 = 1/P - x2 / P; modulo P column 1 vanishes and x1
+      // would be the free one.
+      {"OtherPivotColumnModuloP", {{p, "1", "1"}, {"0", "0", "0"}}, Solvability::Infinite, 1, 1, {2},
+       {{over, minusOver}, {"0", "1"}}},
+      // Rank 1, not 0; equation 2 says 0 = 1.
+      {"ZeroModuloPAndInconsistent", {{p, "0", "1"}, {"0", "0", "1"}}, Solvability::NoSolution, 1, 2, {}, {}},
+      // Modulo P the matrix is 0 and the right-hand side P is not: it looks
+      // inconsistent, yet x1 = 1 with x2 free.
+      {"LooksInconsistentModuloP", {{p, "0", p}, {"0", "0", "0"}}, Solvability::Infinite, 1, 1, {2},
+       {{"1", "0"}, {"0", "1"}}},
+      // Rows 1 and 2 agree modulo P; over the rationals their difference says
+      // x3 = 0, so the rank is 2 with x2 free and x1 = 6 - 2 x2.
+      {"RowsDependentOnlyModuloP",
+       {{"1", "2", "3", "6"}, {"2", "4", std::to_string(ModularPrime() + 6), "12"}, {"1", "2", "3", "6"}},
+       Solvability::Infinite, 2, 2, {2}, {{"6", "-2"}, {"0", "1"}, {"0", "0"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ExactSolution s = SolveExactly(ExactSystem(Texts(c.rows)));
+    ASSERT_EQ(s.Kind(), c.kind);
+    EXPECT_EQ(s.Rank(), c.rank);
+    EXPECT_EQ(s.AugmentedRank(), c.augmentedRank);
+    ASSERT_EQ(s.FreeUnknowns(), c.freeUnknowns);
+    for (size_t u = 0; u < c.general.size(); ++u) {
+      const int unknown = static_cast<int>(u) + 1;
+      EXPECT_EQ(Fraction(s.Constant(unknown)), c.general[u][0]) << "x[" << unknown << "]";
+      for (size_t f = 0; f < c.freeUnknowns.size(); ++f)
+        EXPECT_EQ(Fraction(s.Coefficient(unknown, f)), c.general[u][f + 1]) << "x[" << unknown << "], free " << f;
+    }
+  }
+}
+
+// Random systems of 2 to 8 unknowns, built with a known structure, solved by
+// SolveExactly and by SolveByEchelonForm alone: the same verdict, ranks, free
+// unknowns and every fraction of the general solution.
+class RandomSystems {
+ public:
+  explicit RandomSystems(unsigned seed) : gen_(seed) {}
+
+  int Below(int k) { return static_cast<int>(gen_() % static_cast<unsigned>(k)); }
+  long Between(long low, long high) {
+    return low + static_cast<long>(gen_() % static_cast<unsigned long>(high - low + 1));
+  }
+
+  // Entries of A and b from low..high.
+  IntegerMatrix Dense(int n, long low, long high) {
+    IntegerMatrix m(n, n + 1);
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c <= n; ++c) fmpz_set_si(m.at(r, c), Between(low, high));
+    return m;
+  }
+  // Row `to` plus k times row `from`, the right-hand side included.
+  static void AddRow(IntegerMatrix& m, int to, int from, const fmpz* k) {
+    for (long c = 0; c < fmpz_mat_ncols(m.get()); ++c) fmpz_addmul(m.at(to, c), k, m.at(from, c));
+  }
+  // Column `to` of A plus k times column `from`.
+  static void AddColumn(IntegerMatrix& m, int to, int from, const fmpz* k) {
+    for (long r = 0; r < fmpz_mat_nrows(m.get()); ++r) fmpz_addmul(m.at(r, to), k, m.at(r, from));
+  }
+  // b = A x for a random integer x: the system is consistent.
+  void Consistent(IntegerMatrix& m) {
+    const long n = fmpz_mat_nrows(m.get());
+    std::vector<long> x;
+    for (long c = 0; c < n; ++c) x.push_back(Between(-5, 5));
+    for (long r = 0; r < n; ++r) {
+      fmpz_zero(m.at(r, n));
+      for (long c = 0; c < n; ++c) fmpz_addmul_si(m.at(r, n), m.at(r, c), x[static_cast<size_t>(c)]);
+    }
+  }
+  // Half the time consistent; else one right-hand side moved by 1.
+  void MaybeConsistent(IntegerMatrix& m) {
+    Consistent(m);
+    const int n = static_cast<int>(fmpz_mat_nrows(m.get()));
+    if (Below(2)) {
+      fmpz* moved = m.at(Below(n), n);
+      fmpz_add_ui(moved, moved, 1);
+    }
+  }
+  // The rows in a random order, and A's columns in another when `columns`.
+  void Shuffle(IntegerMatrix& m, bool columns) {
+    const int n = static_cast<int>(fmpz_mat_nrows(m.get()));
+    for (int r = n - 1; r > 0; --r) fmpz_mat_swap_rows(m.get(), nullptr, r, Below(r + 1));
+    if (!columns) return;
+    for (int c = n - 1; c > 0; --c) {
+      const int d = Below(c + 1);
+      for (int r = 0; r < n; ++r) fmpz_swap(m.at(r, c), m.at(r, d));
+    }
+  }
+  // "-1234" shifted by 3 is "-1.234", "5" by 2 "0.05".
+  static std::string Shifted(const std::string& integer, size_t shift) {
+    const bool negative = integer[0] == '-';
+    std::string digits = negative ? integer.substr(1) : integer;
+    if (digits.size() <= shift) digits = std::string(shift + 1 - digits.size(), '0') + digits;
+    const size_t point = digits.size() - shift;
+    std::string text(negative ? "-" : "");
+    text.append(digits, 0, point).append(".").append(digits, point);
+    return text;
+  }
+  // The texts, each row written at a random scale: v as v x 10^-s, s = 0..2,
+  // which multiplies the equation and changes nothing else.
+  SystemTexts Texts(const IntegerMatrix& m) {
+    const int n = static_cast<int>(fmpz_mat_nrows(m.get()));
+    SystemTexts texts(n, '.');
+    for (int r = 0; r < n; ++r) {
+      const int shift = Below(4) == 0 ? 1 + Below(2) : 0;
+      for (int c = 0; c <= n; ++c) {
+        char* digits = fmpz_get_str(nullptr, 10, m.at(r, c));
+        std::string text = digits;
+        flint_free(digits);
+        texts.Put(c, shift > 0 ? Shifted(text, static_cast<size_t>(shift)) : text);
+      }
+      texts.EndRow();
+    }
+    return texts;
+  }
+
+ private:
+  std::mt19937 gen_;
+};
+
+void ExpectSameAnswer(const ExactSolution& got, const ExactSolution& want) {
+  ASSERT_EQ(got.Kind(), want.Kind());
+  EXPECT_EQ(got.Rank(), want.Rank());
+  EXPECT_EQ(got.AugmentedRank(), want.AugmentedRank());
+  ASSERT_EQ(got.FreeUnknowns(), want.FreeUnknowns());
+  if (want.Kind() == Solvability::NoSolution) return;
+  for (int u = 1; u <= want.Unknowns(); ++u) {
+    EXPECT_EQ(Fraction(got.Constant(u)), Fraction(want.Constant(u))) << "x[" << u << "]";
+    for (size_t f = 0; f < want.FreeUnknowns().size(); ++f)
+      EXPECT_EQ(Fraction(got.Coefficient(u, f)), Fraction(want.Coefficient(u, f))) << "x[" << u << "], free " << f;
+  }
+}
+
+TEST(SolveExactly, AgreesWithTheEchelonFormOnRandomSystems) {
+  using Make = std::function<IntegerMatrix(RandomSystems&, int n)>;
+  const Integer prime(static_cast<long>(ModularPrime()));
+  auto deficiency = [](RandomSystems& g, int n) { return 1 + g.Below(std::min(3, n - 1)); };
+  struct Family {
+    const char* name;
+    Make make;
+  };
+  const Family families[] = {
+      {"Regular", [](RandomSystems& g, int n) { return g.Dense(n, -9, 9); }},
+      // The last d rows combinations of the others, then the rows shuffled.
+      {"RowsCombined",
+       [&](RandomSystems& g, int n) {
+         IntegerMatrix m = g.Dense(n, -9, 9);
+         const int d = deficiency(g, n);
+         for (int r = n - d; r < n; ++r) {
+           for (int c = 0; c <= n; ++c) fmpz_zero(m.at(r, c));
+           for (int k = 0; k < n - d; ++k) RandomSystems::AddRow(m, r, k, Integer(g.Between(-3, 3)).get());
+         }
+         g.MaybeConsistent(m);
+         g.Shuffle(m, false);
+         return m;
+       }},
+      // Rows repeated as they are, right-hand sides too unless moved.
+      {"RowsDuplicated",
+       [&](RandomSystems& g, int n) {
+         IntegerMatrix m = g.Dense(n, -9, 9);
+         const int d = deficiency(g, n);
+         for (int r = n - d; r < n; ++r) {
+           for (int c = 0; c <= n; ++c) fmpz_zero(m.at(r, c));
+           RandomSystems::AddRow(m, r, g.Below(n - d), Integer(1).get());
+         }
+         if (g.Below(2)) fmpz_add_ui(m.at(n - 1, n), m.at(n - 1, n), 1);
+         g.Shuffle(m, false);
+         return m;
+       }},
+      // Whole columns of zeros: their unknowns free.
+      {"ZeroColumns",
+       [&](RandomSystems& g, int n) {
+         IntegerMatrix m = g.Dense(n, -9, 9);
+         for (int k = deficiency(g, n); k > 0; --k) {
+           const int c = g.Below(n);
+           for (int r = 0; r < n; ++r) fmpz_zero(m.at(r, c));
+         }
+         g.MaybeConsistent(m);
+         return m;
+       }},
+      // Equations 0 = 0, or 0 = 1 for an inconsistent system.
+      {"ZeroRows",
+       [&](RandomSystems& g, int n) {
+         IntegerMatrix m = g.Dense(n, -9, 9);
+         for (int k = g.Below(2) ? n : deficiency(g, n); k > 0; --k) {
+           const int r = g.Below(n);
+           for (int c = 0; c < n; ++c) fmpz_zero(m.at(r, c));
+           fmpz_set_si(m.at(r, n), g.Below(3) == 0 ? 1 : 0);
+         }
+         return m;
+       }},
+      // Columns combinations of others, before or after them, so the pivots
+      // are not simply the first columns.
+      {"ColumnsCombined",
+       [&](RandomSystems& g, int n) {
+         IntegerMatrix m = g.Dense(n, -4, 4);
+         for (int k = deficiency(g, n); k > 0; --k) {
+           const int to = g.Below(n);
+           for (int r = 0; r < n; ++r) fmpz_zero(m.at(r, to));
+           for (int from = 0; from < n; ++from)
+             if (from != to && g.Below(2)) RandomSystems::AddColumn(m, to, from, Integer(g.Between(-2, 2)).get());
+         }
+         g.MaybeConsistent(m);
+         return m;
+       }},
+      // Rows and columns plus P times others: modulo P they depend on one
+      // another where the rationals do not, or take other pivots.
+      {"HiddenByThePrime",
+       [&](RandomSystems& g, int n) {
+         IntegerMatrix m = g.Dense(n, -3, 3);
+         for (int k = deficiency(g, n); k > 0; --k) {
+           const int to = g.Below(n), from = (to + 1 + g.Below(n - 1)) % n;
+           if (g.Below(2)) {
+             for (int c = 0; c <= n; ++c) fmpz_set(m.at(to, c), m.at(from, c));
+             fmpz* moved = m.at(to, g.Below(n));
+             fmpz_add(moved, moved, prime.get());
+           } else {
+             for (int r = 0; r < n; ++r) fmpz_mul(m.at(r, to), m.at(r, to), prime.get());
+           }
+         }
+         if (g.Below(2)) g.Consistent(m);
+         return m;
+       }},
+      // Numbers of 25 digits, so the lifting takes many steps; up to two rows
+      // combinations of the others, the rows and columns shuffled.
+      {"LargeEntries",
+       [&](RandomSystems& g, int n) {
+         IntegerMatrix m(n, n + 1);
+         Integer scale;
+         fmpz_set_ui(scale.get(), 10);
+         fmpz_pow_ui(scale.get(), scale.get(), 20);
+         for (int r = 0; r < n; ++r)
+           for (int c = 0; c <= n; ++c) {
+             fmpz_mul_si(m.at(r, c), scale.get(), g.Between(-99999, 99999));
+             fmpz_add_si(m.at(r, c), m.at(r, c), g.Between(-99999, 99999));
+           }
+         const int d = deficiency(g, n) - 1;
+         for (int r = n - d; r < n; ++r) {
+           for (int c = 0; c <= n; ++c) fmpz_zero(m.at(r, c));
+           for (int k = 0; k < n - d; ++k) RandomSystems::AddRow(m, r, k, Integer(g.Between(-1, 1)).get());
+         }
+         g.Shuffle(m, true);
+         return m;
+       }},
+  };
+  RandomSystems g(2024);
+  for (const Family& family : families) {
+    SCOPED_TRACE(family.name);
+    for (int i = 0; i < 150; ++i) {
+      const int n = 2 + i % 7;
+      const IntegerMatrix m = family.make(g, n);
+      const ExactSystem system(g.Texts(m));
+      SCOPED_TRACE(testing::Message() << "system " << i << ", n = " << n);
+      ASSERT_NO_FATAL_FAILURE(ExpectSameAnswer(SolveExactly(system), SolveByEchelonForm(system)));
+    }
   }
 }
 

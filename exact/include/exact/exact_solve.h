@@ -1,7 +1,7 @@
 // The system solved exactly: in rational arithmetic, from the numbers as they
-// were typed. Every exact operation is FLINT's (p-adic lifting, reduced row
-// echelon form, ranks); this code only decides which to call and reads the
-// results.
+// were typed. Every exact operation is FLINT's (LU modulo a prime, p-adic
+// lifting, rational reconstruction, products, reduced row echelon form); this
+// code decides which to call, reads the results and checks them.
 //
 // ExactSystem(texts, control)
 //   In:    the cell texts (solver/system_texts.h), each one a number.
@@ -18,12 +18,20 @@
 //                      any values and every unknown u is
 //                      Constant(u) + sum over f of Coefficient(u, f) * x[free f]
 //                      (a free unknown is itself: 0 + 1 * itself)
-//   How:   a rank modulo a 62-bit prime first, which is never above the true
-//          rank: when it is full, the matrix is regular and FLINT's Dixon
-//          solver gives the solution; otherwise FLINT's reduced row echelon
-//          form of the augmented matrix gives both ranks and the general
-//          solution. So a singular system never goes through Dixon's search
-//          for a prime that does not divide a zero determinant.
+//   How:   A's row echelon form modulo ModularPrime() (FLINT's LU) gives a
+//          rank r, never above the true one, the pivot columns (the first
+//          independent ones) and r rows that go with them. The r x r block M
+//          of those rows and columns is regular modulo the prime, so over the
+//          rationals too, and its inverse modulo the prime comes from the same
+//          factorisation: p-adic lifting with it (FLINT's Dixon lifting) and
+//          rational reconstruction solve M against the right-hand side and
+//          every other column at once. For r = n that is the solution. For
+//          r < n every other equation is checked exactly: its coefficients
+//          must be those the solved columns give (so the rank is r) and no
+//          other column may take a pivot column after it (so the pivots are
+//          the reduced row echelon form's); its right-hand side then tells
+//          NoSolution from Infinite. The rare prime that understates the rank
+//          fails the check, and SolveByEchelonForm answers instead.
 //   Fails: EAbort when cancelled between stages (a FLINT call itself runs to
 //          its end).
 //
@@ -79,3 +87,13 @@ class ExactSolution {
 };
 
 ExactSolution SolveExactly(const ExactSystem& system, const ExactControl& control = {});
+
+// The same answer from FLINT's reduced row echelon form of the augmented
+// matrix alone: SolveExactly's way out when the prime misleads it, many times
+// slower for a large system. Tests hold the two against each other.
+ExactSolution SolveByEchelonForm(const ExactSystem& system);
+
+// The prime SolveExactly's modular steps work with: FLINT's first choice for
+// Dixon's lifting, just above 2^59. A matrix whose determinant it divides
+// looks singular modulo it (tests build such systems).
+unsigned long ModularPrime();
