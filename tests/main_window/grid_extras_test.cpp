@@ -612,7 +612,10 @@ class GridExtrasTest : public QObject {
     for (const auto& [key, dialog] : dialogs) {
       SeenModal seen;
       watch = AnswerNextModal(seen);
+      form->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(form));
       grid->setFocus();
+      QTRY_COMPARE(Focus(), grid);
       Press(key, Qt::ControlModifier);
       QCOMPARE(seen.windows, 1);
       QCOMPARE(seen.window, static_cast<QWidget*>(dialog));

@@ -29,6 +29,16 @@ namespace {
 // Long enough for the exact part of a large system on a slow, busy machine.
 constexpr int kExactPartMs = 120000;
 
+// The longest the window's event loop may wait while the exact part runs.
+// Under the sanitizers every step of the window is several times slower, and
+// the tests beside it share the cores: there the bound only tells a window
+// that answers from one that waits for the work (seconds).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr qint64 kLongestStallMs = 1000;
+#else
+constexpr qint64 kLongestStallMs = 100;
+#endif
+
 }  // namespace
 
 class SolutionWindowTest : public QObject {
@@ -227,12 +237,12 @@ class SolutionWindowTest : public QObject {
     tick.start(10);
     QTest::qWait(1500);
     tick.stop();
-    QVERIFY2(longest < 100, qPrintable(QString("the event loop stalled for %1 ms").arg(longest)));
+    QVERIFY2(longest < kLongestStallMs, qPrintable(QString("the event loop stalled for %1 ms").arg(longest)));
     QVERIFY(w->Computing());
     w->Report->setFocus();
     clock.restart();
     QTest::keyClick(w->Report, Qt::Key_End, Qt::ControlModifier);
-    QVERIFY(clock.elapsed() < 100);
+    QVERIFY(clock.elapsed() < kLongestStallMs);
 
     if (stop == "cancel") QTest::mouseClick(w->CancelButton, Qt::LeftButton);
     if (stop == "close") w->close();
