@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "command_support.h"
 #include "modal_answers.h"
@@ -50,6 +51,34 @@ void AsOrdinaryUser(Action action) {
   if (root) QVERIFY(seteuid(65534) == 0);
   action();
   if (root) QVERIFY(seteuid(0) == 0);
+}
+
+// A small tmpfs (256 KB) mounted at `at` while it lives, when the test may
+// mount one (root); Mounted() says whether it is.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const QString& at) : at_(QFile::encodeName(at)) {
+    if (geteuid() != 0 || mount("tmpfs", at_.constData(), "tmpfs", 0, "size=256k") != 0) at_.clear();
+  }
+  ~SmallDisk() {
+    if (!at_.isEmpty()) umount2(at_.constData(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool Mounted() const { return !at_.isEmpty(); }
+
+ private:
+  QByteArray at_;
+};
+
+// Fills the disk that holds `folder` up, through a file there, until nothing
+// more fits.
+void FillDisk(const QString& folder) {
+  QFile filler(folder + "/filler");
+  QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+  const QByteArray block(4096, 'f');
+  while (filler.write(block) == block.size()) {
+  }
 }
 
 QByteArray ReadFile(const QString& path) {
@@ -444,17 +473,8 @@ class CommandsTest : public QObject {
     QFETCH(int, cellBytes);
     const QString disk = folder->filePath("disk");
     QVERIFY(QDir().mkpath(disk));
-    struct Unmount {
-      QByteArray at;
-      ~Unmount() {
-        if (!at.isEmpty()) umount2(at.constData(), MNT_DETACH);
-      }
-    } unmount;
-    if (tmpfs) {
-      if (geteuid() != 0 || mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=256k") != 0)
-        QSKIP("mounting a tmpfs needs root");
-      unmount.at = QFile::encodeName(disk);
-    }
+    std::optional<SmallDisk> small;
+    if (tmpfs && !small.emplace(disk).Mounted()) QSKIP("mounting a tmpfs needs root");
     const QString target = disk + "/old.txt";
     const QByteArray old = "0123456789";
     WriteFile(target, old);
@@ -470,11 +490,7 @@ class CommandsTest : public QObject {
     getrlimit(RLIMIT_FSIZE, &saved);
     const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
     if (tmpfs) {
-      QFile filler(disk + "/filler");
-      QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-      const QByteArray block(4096, 'f');
-      while (filler.write(block) == block.size()) {
-      }
+      FillDisk(disk);
     } else {
       rlimit none{0, saved.rlim_max};
       setrlimit(RLIMIT_FSIZE, &none);
@@ -526,18 +542,11 @@ class CommandsTest : public QObject {
     QFETCH(bool, fullDisk);
     QFETCH(int, oldBytes);
     QString place = FolderPath();
-    struct Unmount {
-      QByteArray at;
-      ~Unmount() {
-        if (!at.isEmpty()) umount2(at.constData(), MNT_DETACH);
-      }
-    } unmount;
+    std::optional<SmallDisk> small;
     if (fullDisk) {
       place = Path("disk");
       QVERIFY(QDir().mkpath(place));
-      if (geteuid() != 0 || mount("tmpfs", QFile::encodeName(place).constData(), "tmpfs", 0, "size=256k") != 0)
-        QSKIP("mounting a tmpfs needs root");
-      unmount.at = QFile::encodeName(place);
+      if (!small.emplace(place).Mounted()) QSKIP("mounting a tmpfs needs root");
     }
     QVERIFY(chmod(QFile::encodeName(FolderPath()).constData(), 0755) == 0);
     QVERIFY(chmod(QFile::encodeName(place).constData(), 0755) == 0);
@@ -552,13 +561,7 @@ class CommandsTest : public QObject {
     QVERIFY(chmod(QFile::encodeName(place + "/locked").constData(), 0555) == 0);
     struct stat before {};
     QVERIFY(stat(QFile::encodeName(target).constData(), &before) == 0);
-    if (fullDisk) {
-      QFile filler(place + "/filler");
-      QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-      const QByteArray block(4096, 'f');
-      while (filler.write(block) == block.size()) {
-      }
-    }
+    if (fullDisk) FillDisk(place);
     // On the full disk, more than the old file's one page: room it lacks.
     if (fullDisk)
       Fill(2, QList<QByteArray>(6, QByteArray(1000, '7')));
