@@ -4,6 +4,9 @@
 #include <sys/resource.h>
 
 #include <QClipboard>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -25,6 +28,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "application.h"
+#include "command_support.h"
 #include "solver/errors.h"
 #include "solver/messages.h"
 #include "solver/solve_steps.h"
@@ -73,12 +78,19 @@ SolutionWindow::~SolutionWindow() { StopExactPart(); }
 void SolutionWindow::BuildControls() {
   Report = new QPlainTextEdit(this);
   Report->setReadOnly(true);
+  // The keys move in the text too (Ctrl+Home, Ctrl+End, Page Down …).
+  Report->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   Report->setLineWrapMode(QPlainTextEdit::NoWrap);
   Report->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   Report->setAccessibleName(QString::fromUtf8("Rozwiązanie krok po kroku"));
 
   CopyButton = new QPushButton(QString::fromUtf8("Kopiuj"), this);
   CopyButton->setToolTip(QString::fromUtf8("Kopiuje cały tekst, z pełnymi liczbami, do schowka"));
+  SaveButton = new QPushButton(QString::fromUtf8("Zapisz raport…"), this);
+  SaveButton->setToolTip(QString::fromUtf8("Zapisuje cały tekst, z pełnymi liczbami: jako tekst (.txt) albo "
+                                           "stronę HTML (.html)"));
+  PrintButton = new QPushButton(QString::fromUtf8("Drukuj…"), this);
+  PrintButton->setToolTip(QString::fromUtf8("Drukuje tekst tak, jak go widać, także do pliku PDF"));
   StageLabel = new QLabel(this);
   Progress = new QProgressBar(this);
   Progress->setRange(0, 0);  // busy: FLINT's calls tell nothing of their progress
@@ -94,11 +106,15 @@ void SolutionWindow::BuildControls() {
   buttons->addWidget(CancelButton);
   buttons->addStretch();
   buttons->addWidget(CopyButton);
+  buttons->addWidget(SaveButton);
+  buttons->addWidget(PrintButton);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Report, 1);
   layout->addLayout(buttons);
 
   connect(CopyButton, &QPushButton::clicked, this, &SolutionWindow::CopyClick);
+  TApplication::ConnectGuarded(SaveButton, &QPushButton::clicked, this, [this] { SaveClick(); });
+  TApplication::ConnectGuarded(PrintButton, &QPushButton::clicked, this, [this] { PrintClick(); });
   connect(CancelButton, &QPushButton::clicked, this, &SolutionWindow::CancelClick);
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, this, &QWidget::close);
@@ -270,3 +286,34 @@ QString SolutionWindow::WholeText() const {
 }
 
 void SolutionWindow::CopyClick() { QGuiApplication::clipboard()->setText(WholeText()); }
+
+// The whole text into a file, as plain text or as an HTML page that keeps its
+// columns; the dialog asks before it replaces a file. Errors reach the event
+// loop's display, as the main window's saves do.
+void SolutionWindow::SaveClick() {
+  QFileDialog dialog(this);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters({QString::fromUtf8("Tekst (*.txt)"), QString::fromUtf8("Strona HTML (*.html)")});
+  dialog.setDefaultSuffix(QStringLiteral("txt"));
+  dialog.selectFile(QStringLiteral("raport.txt"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString path = dialog.selectedFiles().constFirst();
+  const QString text = WholeText();
+  if (path.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive) ||
+      path.endsWith(QStringLiteral(".htm"), Qt::CaseInsensitive)) {
+    WriteWholeFile(path, ("<!DOCTYPE html>\n<html lang=\"pl\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+                          windowTitle().toHtmlEscaped() + "</title>\n</head>\n<body>\n<pre>" + text.toHtmlEscaped() +
+                          "</pre>\n</body>\n</html>\n")
+                             .toUtf8());
+  } else {
+    WriteWholeFile(path, text.toUtf8());
+  }
+}
+
+// The text as shown, through Qt's print dialog (a printer, or a PDF file).
+void SolutionWindow::PrintClick() {
+  QPrinter printer;
+  QPrintDialog dialog(&printer, this);
+  if (dialog.exec() == QDialog::Accepted) Report->print(&printer);
+}

@@ -21,7 +21,10 @@
 // same system with the same answer again reuses the report that came whole.
 //
 // The text shows long integers shortened (exact/exact_report.h); "Kopiuj" puts
-// the whole text, every digit, on the clipboard. Escape closes the window.
+// the whole text, every digit, on the clipboard, and "Zapisz raport…" into a
+// file (plain text, or an HTML page); "Drukuj…" prints the text as shown, to
+// a printer or a PDF file. The keys move in the text (Ctrl+Home, Ctrl+End);
+// Escape closes the window.
 //
 // ShowSystem(system) takes what Compute kept (solver/system_answer.h) and lays it
 // out unless it already shows that very system. Nothing else reaches the
@@ -60,6 +63,8 @@ class SolutionWindow : public QWidget {
 
   QPlainTextEdit* Report;
   QPushButton* CopyButton;
+  QPushButton* SaveButton;   // "Zapisz raport…"
+  QPushButton* PrintButton;  // "Drukuj…"
   QLabel* StageLabel;
   QProgressBar* Progress;
   QPushButton* CancelButton;
@@ -82,6 +87,8 @@ class SolutionWindow : public QWidget {
   void ChildFinished();
   void CancelClick();
   void CopyClick();
+  void SaveClick();
+  void PrintClick();
   void ShowText();
 
   std::shared_ptr<const SystemAnswer> system_;

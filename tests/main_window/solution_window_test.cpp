@@ -5,6 +5,9 @@
 
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QPrintDialog>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -154,6 +157,53 @@ class SolutionWindowTest : public QObject {
     // The steps end with the back substitution that gives the result list's values.
     QVERIFY(text.contains("x[3] = ") && text.contains(" = 11.25\n"));
     QVERIFY(form->Memo1->toPlainText().startsWith("x[3] = 11.25"));
+  }
+
+  // The report kept and shared: saved whole as text and as an HTML page,
+  // printed through Qt's print dialog, and moved in with Ctrl+End and
+  // Ctrl+Home.
+  void reportIsSavedPrintedAndMovedIn() {
+    FillDecimals(12);
+    Compute();
+    ChooseStepByStepFromTheMenu();
+    SolutionWindow* w = Window();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Computing(), kExactPartMs);
+    QTemporaryDir folder;
+    for (const char* name : {"raport.txt", "raport.html"}) {
+      const QString path = folder.filePath(QString::fromLatin1(name));
+      AnswerFileDialog(path, answers);
+      QTest::mouseClick(w->SaveButton, Qt::LeftButton);
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      const QString saved = QString::fromUtf8(file.readAll());
+      if (path.endsWith(".txt")) {
+        QCOMPARE(saved, w->WholeText());
+      } else {
+        QVERIFY(saved.startsWith("<!DOCTYPE html>"));
+        QVERIFY(saved.contains("<pre>" + w->WholeText().toHtmlEscaped() + "</pre>"));
+      }
+    }
+    bool printDialog = false;
+    WhenModalOpens<QPrintDialog>(
+        [&printDialog](QPrintDialog* dialog) {
+          printDialog = true;
+          dialog->reject();
+        },
+        answers);
+    QTest::mouseClick(w->PrintButton, Qt::LeftButton);
+    QVERIFY(printDialog);
+
+    QScrollBar* bar = w->Report->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    w->activateWindow();
+    w->Report->setFocus();
+    QTRY_VERIFY(w->Report->hasFocus());
+    QTest::keyClick(w->Report, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(w->Report->textCursor().atEnd());
+    QVERIFY(bar->value() >= bar->maximum() - 1);  // the last line in view
+    QTest::keyClick(w->Report, Qt::Key_Home, Qt::ControlModifier);
+    QVERIFY(w->Report->textCursor().atStart());
+    QCOMPARE(bar->value(), 0);
   }
 
   void laterEditsWaitForTheNextCompute() {
