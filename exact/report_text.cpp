@@ -59,12 +59,17 @@ std::vector<std::string> Formatted(const std::vector<Extended>& values) {
   return cells;
 }
 
-std::string MatrixText(const std::vector<Extended>& m, int n, const std::string& indent) {
+// The matrix as a table, each row's label after its mark (one character a
+// row) when marks are given.
+std::string MatrixText(const std::vector<Extended>& m, int n, const std::string& indent,
+                       const std::string& marks = {}) {
   std::vector<std::string> labels;
   std::vector<std::vector<std::string>> rows;
   const auto width = static_cast<size_t>(n + 1);
   for (int r = 0; r < n; ++r) {
-    labels.push_back(Row(r));
+    std::string label;
+    if (!marks.empty()) label.append(1, marks[static_cast<size_t>(r)]).append(" ");
+    labels.push_back(label.append(Row(r)));
     const auto first = m.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(r) * width);
     rows.push_back(Formatted(std::vector<Extended>(first, first + static_cast<std::ptrdiff_t>(width))));
   }
@@ -86,8 +91,10 @@ std::string PivotStepText(const PivotStep& step) {
   std::string text = "Krok " + FormatInteger(k + 1) + ": kolumna " + FormatInteger(k + 1) + "\n";
   // The pivot: the candidates' magnitudes, the winner, ties.
   text += "  Moduły w kolumnie " + FormatInteger(k + 1) + " od wiersza " + Row(k) + " w dół:";
+  // Under a decimal comma the items are kept apart by semicolons.
+  const char* const between = DecimalSeparator() == ',' ? "; " : ", ";
   for (size_t i = 0; i < step.candidates.size(); ++i)
-    text += (i ? ", " : " ") + Row(k + static_cast<int>(i)) + " " + FormatNumber(fabsl(step.candidates[i]));
+    text += (i ? between : " ") + Row(k + static_cast<int>(i)) + " " + FormatNumber(fabsl(step.candidates[i]));
   text += ".\n";
   const Extended chosen = step.candidates[static_cast<size_t>(step.pivotRow - k)];
   if (step.candidates.size() == 1) {
@@ -168,7 +175,32 @@ std::string StepsText(const SolveRecord& record) {
           "przez jego element w tej kolumnie, mnoży przez element główny i odejmuje wiersz główny,\n"
           "od prawej strony do kolumny elementu głównego.\n\n";
   text += "Macierz układu:\n" + MatrixText(record.initial, n, "  ") + "\n";
-  for (const PivotStep& step : record.steps) text += PivotStepText(step) + "\n";
+  // After each step the whole matrix, followed from the rows the step
+  // changed: ">" marks the pivot row, "*" the rows it changed.
+  std::vector<Extended> matrix = record.initial;
+  const auto width = static_cast<size_t>(n + 1);
+  bool whole = true;  // no result of the elimination has overflowed
+  for (const PivotStep& step : record.steps) {
+    text += PivotStepText(step);
+    const int k = step.column;
+    if (step.pivotRow != k)
+      std::swap_ranges(matrix.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(k) * width),
+                       matrix.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(k + 1) * width),
+                       matrix.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(step.pivotRow) * width));
+    std::string marks(static_cast<size_t>(n), ' ');
+    marks[static_cast<size_t>(k)] = '>';
+    for (const RowOperation& op : step.operations) {
+      if (op.skipped) continue;
+      if (op.overflowColumn >= 0) whole = false;
+      marks[static_cast<size_t>(op.row)] = '*';
+      std::copy(op.after.begin(), op.after.end(),
+                matrix.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(op.row) * width));
+    }
+    if (whole && step.column + 1 < n)
+      text += "  Macierz po kroku " + FormatInteger(k + 1) + " (> wiersz główny, * wiersze zmienione):\n" +
+              MatrixText(matrix, n, "  ", marks);
+    text += "\n";
+  }
   if (record.outcome == RecordedOutcome::Overflow && record.back.empty()) return text;
 
   text += "Macierz po eliminacji:\n" + MatrixText(record.reduced, n, "  ") + "\n";
@@ -229,11 +261,18 @@ std::string ExactText(const ExactSolution& solution, char separator, Length leng
       for (int u = n; u >= 1; --u) {
         std::vector<std::string> notes;
         const fmpq* q = solution.Value(u);
-        text += Unknown(u) + " = " + Number(q, length, notes);
-        if (!fmpz_is_one(fmpq_denref(q))) {
+        const std::string fraction = Number(q, length, notes);
+        if (fmpz_is_one(fmpq_denref(q))) {
+          text += Unknown(u) + " = " + fraction;
+        } else {
           bool whole = true;
           const std::string decimal = DecimalText(q, kExactDigits, separator, &whole);
-          text += (whole ? " = " : " ≈ ") + decimal;
+          // A large system's fractions run to thousands of digits: its
+          // decimals, which read at a glance, come first there.
+          if (n > kMaxRecordedUnknowns)
+            text += Unknown(u) + (whole ? " = " : " ≈ ") + decimal + " = " + fraction;
+          else
+            text += Unknown(u) + " = " + fraction + (whole ? " = " : " ≈ ") + decimal;
         }
         text += Notes(notes) + "\n";
       }

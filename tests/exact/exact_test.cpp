@@ -765,6 +765,9 @@ TEST(ReportText, TwoEquationStepsAsWorkedByHand) {
             "  Największy moduł ma w1: element główny 2.\n"
             "  w2 := (w2 / 1) · 2 - w1\n"
             "    w2 =  0 -3 | -3\n"
+            "  Macierz po kroku 1 (> wiersz główny, * wiersze zmienione):\n"
+            "  > w1  2  1 |  5\n"
+            "  * w2  0 -3 | -3\n"
             "\n"
             "Krok 2: kolumna 2\n"
             "  Moduły w kolumnie 2 od wiersza w2 w dół: w2 3.\n"
@@ -793,6 +796,35 @@ TEST(ReportText, StepsNameTiesSkipsExchangesAndOverflows) {
   EXPECT_EQ(overflow.find("Podstawianie wstecz"), std::string::npos);
   const std::string singular = StepsText(RecordSolveSteps(2, {1, 2, 3, 2, 4, 6}));
   EXPECT_NE(singular.find("Na przekątnej stoi zero (w wierszu w2)"), std::string::npos) << singular;
+}
+
+// Under a decimal comma the magnitudes of a step are kept apart by
+// semicolons ("w1 2,5, w2 1" would read as three numbers).
+TEST(ReportText, StepsUnderADecimalCommaKeepTheirItemsApart) {
+  const char separator = DecimalSeparator();
+  SetDecimalSeparator(',');
+  const std::string text = StepsText(RecordSolveSteps(2, {2.5L, 1, 5, 1, -1, 1}));
+  SetDecimalSeparator(separator);
+  EXPECT_NE(text.find("od wiersza w1 w dół: w1 2,5; w2 1.\n"), std::string::npos) << text;
+}
+
+// A large system's fractions run to thousands of digits: each unknown's
+// decimal comes first there, the fraction after it.
+TEST(ReportText, LargeSystemsShowTheDecimalFirst) {
+  const int n = kMaxRecordedUnknowns + 1;
+  Rows rows;
+  for (int r = 0; r < n; ++r) {
+    std::vector<std::string> row(static_cast<size_t>(n), std::string(1, '0'));
+    row[static_cast<size_t>(r)] = std::string(1, '3');
+    row.emplace_back(1, '1');
+    rows.push_back(std::move(row));
+  }
+  const SystemTexts texts = Texts(rows);
+  const ExactSystem system(texts);
+  const std::string text = ExactText(SolveExactly(system), '.', Length::Shortened);
+  EXPECT_NE(text.find("x[13] ≈ 0.33333333333333333333 = 1/3\n"), std::string::npos) << text;
+  // A small one keeps the fraction first.
+  EXPECT_NE(BuildExactReport(Texts(kAboutExample), {}).exact.find("x[2] = -55/8 = -6.875\n"), std::string::npos);
 }
 
 TEST(ReportText, VerdictsAndGeneralSolution) {
