@@ -219,6 +219,118 @@ std::string StepsText(const SolveRecord& record) {
   return text;
 }
 
+namespace {
+
+// The matrix of fractions as a table, marks as in StepsText.
+std::string FractionMatrixText(const RationalMatrix& m, int n, const std::string& marks = {}) {
+  std::vector<std::string> labels;
+  std::vector<std::vector<std::string>> rows;
+  for (int r = 0; r < n; ++r) {
+    std::string label;
+    if (!marks.empty()) label.append(1, marks[static_cast<size_t>(r)]).append(" ");
+    labels.push_back(label.append(Row(r)));
+    std::vector<std::string> row;
+    for (int c = 0; c <= n; ++c) row.push_back(FractionText(m.at(r, c)));
+    rows.push_back(std::move(row));
+  }
+  return Table(labels, rows, "  ");
+}
+
+// A fraction after an operator, in brackets unless a plain whole number.
+std::string FractionOperand(const fmpq* q) {
+  const std::string s = FractionText(q);
+  return s.find_first_of("-/") == std::string::npos ? s : "(" + s + ")";
+}
+
+}  // namespace
+
+std::string ExactStepsText(const ExactSystem& system) {
+  const int n = system.Unknowns();
+  std::string text = Heading("Kroki eliminacji w ułamkach zwykłych");
+  text += "Ta sama eliminacja z wyborem elementu głównego, tak jak w podręczniku: w każdej kolumnie\n"
+          "element główny p o największym module, potem od każdego wiersza poniżej odejmuje się wiersz\n"
+          "główny pomnożony przez mnożnik ℓ = a/p (a to element wiersza w tej kolumnie). Liczby są dokładne.\n\n";
+  // The rows as typed: the integer rows over their powers of ten.
+  RationalMatrix m(n, n + 1);
+  Rational scale;
+  for (int r = 0; r < n; ++r) {
+    PowerOfTen(scale.get(), -system.Scale(r));
+    for (int c = 0; c <= n; ++c) {
+      fmpq_set_fmpz_frac(m.at(r, c), system.Rows().at(r, c), Integer(1).get());
+      fmpq_mul(m.at(r, c), m.at(r, c), scale.get());
+    }
+  }
+  text += "Macierz układu:\n" + FractionMatrixText(m, n) + "\n";
+  Rational magnitude, best, factor, product;
+  bool regular = true;
+  for (int k = 0; k < n; ++k) {
+    text += "Krok " + FormatInteger(k + 1) + ": kolumna " + FormatInteger(k + 1) + "\n";
+    // Step 1: the pivot, the greatest magnitude from row k down; ties keep
+    // the earlier row.
+    int p = k;
+    fmpq_abs(best.get(), m.at(k, k));
+    for (int r = k + 1; r < n; ++r) {
+      fmpq_abs(magnitude.get(), m.at(r, k));
+      if (fmpq_cmp(magnitude.get(), best.get()) > 0) {
+        fmpq_set(best.get(), magnitude.get());
+        p = r;
+      }
+    }
+    if (fmpq_is_zero(best.get())) {
+      text += "  Od wiersza " + Row(k) + " w dół w kolumnie " + FormatInteger(k + 1) +
+              " stoją same zera: nie ma elementu głównego.\n\n";
+      regular = false;
+      continue;
+    }
+    text += "  Element główny p = " + FractionText(m.at(p, k)) + " w wierszu " + Row(p) + ".\n";
+    if (p != k) {
+      text += "  Zamiana wierszy " + Row(k) + " i " + Row(p) + ".\n";
+      for (int c = 0; c <= n; ++c) fmpq_swap(m.at(k, c), m.at(p, c));
+    }
+    // Step 2: every row below loses its entry in the pivot column.
+    std::string marks(static_cast<size_t>(n), ' ');
+    marks[static_cast<size_t>(k)] = '>';
+    for (int r = k + 1; r < n; ++r) {
+      if (fmpq_is_zero(m.at(r, k))) {
+        text += "  " + Row(r) + ": w kolumnie " + FormatInteger(k + 1) + " stoi zero, wiersz bez zmian.\n";
+        continue;
+      }
+      fmpq_div(factor.get(), m.at(r, k), m.at(k, k));
+      text += "  " + Row(r) + " := " + Row(r) + " - " + FractionOperand(factor.get()) + "·" + Row(k) + "   (ℓ = " +
+              FractionText(m.at(r, k)) + " / " + FractionOperand(m.at(k, k)) + ")\n";
+      for (int c = k; c <= n; ++c) {
+        fmpq_mul(product.get(), factor.get(), m.at(k, c));
+        fmpq_sub(m.at(r, c), m.at(r, c), product.get());
+      }
+      marks[static_cast<size_t>(r)] = '*';
+    }
+    if (k + 1 < n)
+      text += "  Macierz po kroku " + FormatInteger(k + 1) + " (> wiersz główny, * wiersze zmienione):\n" +
+              FractionMatrixText(m, n, marks);
+    text += "\n";
+  }
+  text += "Macierz po eliminacji:\n" + FractionMatrixText(m, n) + "\n";
+  if (!regular)
+    return text + "Na przekątnej stoi zero: układ nie ma jednego rozwiązania (zob. Rozwiązanie dokładne).\n";
+  // Step 3: back substitution, last unknown first.
+  text += "Podstawianie wstecz, od ostatniej niewiadomej:\n";
+  RationalMatrix x(n, 1);
+  Rational sum;
+  for (int r = n - 1; r >= 0; --r) {
+    fmpq_set(sum.get(), m.at(r, n));
+    std::string formula = FractionText(m.at(r, n));
+    for (int c = r + 1; c < n; ++c) {
+      fmpq_mul(product.get(), m.at(r, c), x.at(c, 0));
+      fmpq_sub(sum.get(), sum.get(), product.get());
+      formula += " - " + FractionOperand(m.at(r, c)) + "·" + FractionOperand(x.at(c, 0));
+    }
+    fmpq_div(x.at(r, 0), sum.get(), m.at(r, r));
+    text += "  " + Unknown(r + 1) + " = " + (r + 1 < n ? "(" + formula + ")" : formula) + " / " +
+            FractionOperand(m.at(r, r)) + " = " + FractionText(x.at(r, 0)) + "\n";
+  }
+  return text;
+}
+
 std::string StepsNotShownText(int n) {
   return Heading("Kroki eliminacji") + "Kroki są pokazywane dla układów do " + FormatInteger(kMaxRecordedUnknowns) +
          " niewiadomych; ten ma ich " + FormatInteger(n) + ".\n";
@@ -464,7 +576,7 @@ std::optional<std::string> TooLongToSolveExactly(const SystemTexts& texts) {
 ExactReportTexts BuildExactReport(const SystemTexts& texts, const ProgramAnswer& answer, const ExactControl& control) {
   if (const std::optional<std::string> why = TooLongToSolveExactly(texts)) {
     const std::string exact = Heading("Rozwiązanie dokładne") + *why + "\n";
-    return {exact, exact, Heading("Dokładność wyniku programu") + "Bez rozwiązania dokładnego nie da się jej ocenić.\n"};
+    return {exact, exact, Heading("Dokładność wyniku programu") + "Bez rozwiązania dokładnego nie da się jej ocenić.\n", {}};
   }
   // FLINT keeps caches per thread; they go once its objects below are gone.
   struct ReleaseCaches {
@@ -477,5 +589,6 @@ ExactReportTexts BuildExactReport(const SystemTexts& texts, const ProgramAnswer&
   report.exact = ExactText(solution, texts.Separator(), Length::Whole);
   report.exactShortened = ExactText(solution, texts.Separator(), Length::Shortened);
   report.accuracy = AccuracyText(CheckAccuracy(system, solution, answer, texts.Separator()));
+  if (texts.Unknowns() <= kMaxRecordedUnknowns) report.exactSteps = ExactStepsText(system);
   return report;
 }

@@ -118,6 +118,7 @@ std::string EncodeReport(const ExactReportTexts& report) {
   Put(out, report.exact);
   Put(out, report.exactShortened);
   Put(out, report.accuracy);
+  Put(out, report.exactSteps);
   return out;
 }
 
@@ -138,7 +139,7 @@ std::vector<ReportMessage> ReportReader::Feed(std::string_view bytes) {
     const std::optional<std::string_view> tag = fields.Next();
     if (!tag) break;
     ReportMessage message{};
-    const size_t count = *tag == "stage" ? 1 : *tag == "report" ? 3 : *tag == "failure" ? 1 : 0;
+    const size_t count = *tag == "stage" ? 1 : *tag == "report" ? 4 : *tag == "failure" ? 1 : 0;
     if (count == 0) throw std::runtime_error("no message");
     std::vector<std::string_view> parts;
     for (size_t k = 0; k < count; ++k) {
@@ -154,7 +155,7 @@ std::vector<ReportMessage> ReportReader::Feed(std::string_view bytes) {
       message.stage = static_cast<ExactControl::Stage>(s[0] - '0');
     } else if (*tag == "report") {
       message.kind = ReportMessage::Kind::kReport;
-      message.report = {std::string(parts[0]), std::string(parts[1]), std::string(parts[2])};
+      message.report = {std::string(parts[0]), std::string(parts[1]), std::string(parts[2]), std::string(parts[3])};
     } else {
       message.kind = ReportMessage::Kind::kFailure;
       message.failure = std::string(parts[0]);

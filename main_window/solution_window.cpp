@@ -3,6 +3,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QPrintDialog>
@@ -84,6 +85,9 @@ void SolutionWindow::BuildControls() {
   Report->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   Report->setAccessibleName(QString::fromUtf8("Rozwiązanie krok po kroku"));
 
+  FractionsBox = new QCheckBox(QString::fromUtf8("Kroki w ułamkach zwykłych"), this);
+  FractionsBox->setToolTip(QString::fromUtf8("Te same kroki w dokładnych ułamkach, z mnożnikami ℓ = a/p jak w "
+                                             "podręczniku, zamiast liczb, które obliczył program"));
   CopyButton = new QPushButton(QString::fromUtf8("Kopiuj"), this);
   CopyButton->setToolTip(QString::fromUtf8("Kopiuje cały tekst, z pełnymi liczbami, do schowka"));
   SaveButton = new QPushButton(QString::fromUtf8("Zapisz raport…"), this);
@@ -105,6 +109,7 @@ void SolutionWindow::BuildControls() {
   buttons->addWidget(Progress, 1);
   buttons->addWidget(CancelButton);
   buttons->addStretch();
+  buttons->addWidget(FractionsBox);
   buttons->addWidget(CopyButton);
   buttons->addWidget(SaveButton);
   buttons->addWidget(PrintButton);
@@ -113,6 +118,10 @@ void SolutionWindow::BuildControls() {
   layout->addLayout(buttons);
 
   connect(CopyButton, &QPushButton::clicked, this, &SolutionWindow::CopyClick);
+  connect(FractionsBox, &QCheckBox::toggled, this, [this] {
+    Report->clear();  // another text: read from its top
+    ShowText();
+  });
   TApplication::ConnectGuarded(SaveButton, &QPushButton::clicked, this, [this] { SaveClick(); });
   TApplication::ConnectGuarded(PrintButton, &QPushButton::clicked, this, [this] { PrintClick(); });
   connect(CancelButton, &QPushButton::clicked, this, &SolutionWindow::CancelClick);
@@ -126,7 +135,8 @@ void SolutionWindow::ShowSystem(std::shared_ptr<const SystemAnswer> system) {
   const SystemTexts& texts = system_->texts;
   const int n = texts.Unknowns();
   head_ = SystemText(texts) + "\n";
-  head_ += n <= kMaxRecordedUnknowns ? StepsText(RecordSolveSteps(n, system_->matrix)) : StepsNotShownText(n);
+  programSteps_ = n <= kMaxRecordedUnknowns ? StepsText(RecordSolveSteps(n, system_->matrix)) : StepsNotShownText(n);
+  FractionsBox->setEnabled(n <= kMaxRecordedUnknowns);
   Report->clear();  // a new system is read from its top
   StartExactPart();
 }
@@ -139,6 +149,8 @@ void SolutionWindow::ShowFailure(const std::string& why) {
   system_ = nullptr;
   cancelled_ = false;
   head_ = "Układ równań\n============\n" + why + "\n";
+  programSteps_.clear();
+  FractionsBox->setEnabled(false);
   exact_ = {};
   Report->clear();
   ShowText();
@@ -157,7 +169,7 @@ void SolutionWindow::StartExactPart() {
     return;
   }
   computing_ = true;
-  exact_ = {Placeholder("Obliczanie…"), Placeholder("Obliczanie…"), ""};
+  exact_ = {Placeholder("Obliczanie…"), Placeholder("Obliczanie…"), "", {}};
   ShowText();
 
   child_ = new QProcess(this);
@@ -229,7 +241,7 @@ void SolutionWindow::ChildFinished() {
     const std::string why = !failed_.empty() ? failed_
                                              : std::string("Obliczenie dokładne nie powiodło się: jego proces "
                                                            "zakończył się błędem, zwykle z braku pamięci.");
-    exact_ = {Placeholder(why.c_str()), Placeholder(why.c_str()), ""};
+    exact_ = {Placeholder(why.c_str()), Placeholder(why.c_str()), "", {}};
   }
   StopExactPart();
   ShowText();
@@ -261,7 +273,7 @@ void SolutionWindow::CancelClick() {
   cancelled_ = true;
   const std::string message =
       Placeholder("Obliczenie przerwane. Wybierz „Krok po kroku…” jeszcze raz, aby je powtórzyć.");
-  exact_ = {message, message, ""};
+  exact_ = {message, message, "", {}};
   ShowText();
 }
 
@@ -276,13 +288,23 @@ bool SolutionWindow::Computing() const { return computing_; }
 void SolutionWindow::ShowText() {
   // The view keeps its place when the text grows at the end.
   const int position = Report->verticalScrollBar()->value();
-  Report->setPlainText(Text(head_ + "\n" + exact_.exactShortened + (exact_.accuracy.empty() ? "" : "\n") +
+  Report->setPlainText(Text(head_ + Steps() + "\n" + exact_.exactShortened + (exact_.accuracy.empty() ? "" : "\n") +
                             exact_.accuracy));
   Report->verticalScrollBar()->setValue(position);
 }
 
 QString SolutionWindow::WholeText() const {
-  return Text(head_ + "\n" + exact_.exact + (exact_.accuracy.empty() ? "" : "\n") + exact_.accuracy);
+  return Text(head_ + Steps() + "\n" + exact_.exact + (exact_.accuracy.empty() ? "" : "\n") + exact_.accuracy);
+}
+
+// The steps as the switch asks: the program's own (the default: what the
+// program computed), or the same elimination in exact fractions, which come
+// with the exact part.
+std::string SolutionWindow::Steps() const {
+  if (!FractionsBox->isChecked() || programSteps_.empty()) return programSteps_;
+  if (!exact_.exactSteps.empty()) return exact_.exactSteps;
+  return std::string("Kroki eliminacji w ułamkach zwykłych\n====================================\n") +
+         (computing_ ? "Obliczanie…\n" : "Nie ma ich: obliczenie dokładne nie doszło do skutku.\n");
 }
 
 void SolutionWindow::CopyClick() { QGuiApplication::clipboard()->setText(WholeText()); }

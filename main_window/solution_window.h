@@ -5,7 +5,11 @@
 //   Układ równań               the cell texts Compute read (up to 12 unknowns)
 //   Kroki eliminacji           every step of the program's own elimination,
 //                              recorded by a separate plain run for up to
-//                              kMaxRecordedUnknowns unknowns (solver/solve_steps.h)
+//                              kMaxRecordedUnknowns unknowns (solver/solve_steps.h),
+//                              the matrix after each; or, with "Kroki w
+//                              ułamkach zwykłych" ticked, the same elimination
+//                              in exact fractions as a textbook writes it
+//                              (it comes with the exact part)
 //   Rozwiązanie dokładne       the exact solution or verdict (exact/)
 //   Dokładność wyniku programu correct digits and the exact residual
 //
@@ -45,6 +49,7 @@
 #include "solver/system_answer.h"
 
 class QCloseEvent;
+class QCheckBox;
 class QLabel;
 class QProcess;
 class QPlainTextEdit;
@@ -62,6 +67,7 @@ class SolutionWindow : public QWidget {
   void ShowFailure(const std::string& why);
 
   QPlainTextEdit* Report;
+  QCheckBox* FractionsBox;   // "Kroki w ułamkach zwykłych": the steps in exact fractions
   QPushButton* CopyButton;
   QPushButton* SaveButton;   // "Zapisz raport…"
   QPushButton* PrintButton;  // "Drukuj…"
@@ -90,11 +96,13 @@ class SolutionWindow : public QWidget {
   void SaveClick();
   void PrintClick();
   void ShowText();
+  std::string Steps() const;
 
   std::shared_ptr<const SystemAnswer> system_;
   // The texts shown: the system and steps, then the exact part (shortened and
   // whole) and the accuracy part.
   std::string head_;
+  std::string programSteps_;  // the program's own steps, as recorded
   ExactReportTexts exact_;
   bool cancelled_ = false;   // the user cancelled the work for system_
   bool computing_ = false;   // the exact part is on its way

@@ -827,6 +827,18 @@ TEST(ReportText, LargeSystemsShowTheDecimalFirst) {
   EXPECT_NE(BuildExactReport(Texts(kAboutExample), {}).exact.find("x[2] = -55/8 = -6.875\n"), std::string::npos);
 }
 
+// The textbook steps of a singular system stop at the column without a pivot
+// and say why there is no back substitution.
+TEST(ReportText, ExactStepsOfASingularSystem) {
+  const ExactSystem system(Texts({{"1", "2", "3"}, {"2", "4", "6"}}));
+  const std::string text = ExactStepsText(system);
+  for (const char* part : {"  w2 := w2 - (1/2)·w1   (ℓ = 1 / 2)\n",
+                           "Od wiersza w2 w dół w kolumnie 2 stoją same zera: nie ma elementu głównego.",
+                           "Na przekątnej stoi zero: układ nie ma jednego rozwiązania"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  EXPECT_EQ(text.find("Podstawianie wstecz"), std::string::npos);
+}
+
 TEST(ReportText, VerdictsAndGeneralSolution) {
   const std::string infinite = ExactText(
       SolveExactly(ExactSystem(Texts({{"1", "1", "1", "6"}, {"2", "2", "3", "14"}, {"1", "1", "2", "8"}}))), '.',

@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <signal.h>
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
@@ -157,6 +158,20 @@ class SolutionWindowTest : public QObject {
     // The steps end with the back substitution that gives the result list's values.
     QVERIFY(text.contains("x[3] = ") && text.contains(" = 11.25\n"));
     QVERIFY(form->Memo1->toPlainText().startsWith("x[3] = 11.25"));
+
+    // The switch shows the same elimination in exact fractions, with the
+    // textbook's multipliers, and back.
+    QVERIFY(Window()->FractionsBox->isEnabled());
+    QTest::mouseClick(Window()->FractionsBox, Qt::LeftButton);
+    const QString fractions = Window()->WholeText();
+    for (const char* line : {"Kroki eliminacji w ułamkach zwykłych\n", "  Zamiana wierszy w1 i w2.\n",
+                             "  w2 := w2 - (3/4)·w1   (ℓ = 3 / 4)\n", "  * w3  0    0 4/11 | 45/11\n",
+                             "  x[1] = (0 - (-2)·(-55/8) - 1·(45/4)) / 4 = -25/4\n"})
+      QVERIFY2(fractions.contains(QString::fromUtf8(line)), line);
+    QVERIFY(!fractions.contains(QString::fromUtf8("w2 := (w2 / 3) · 4 - w1")));
+    QVERIFY(Window()->Report->toPlainText().contains(QString::fromUtf8("(ℓ = 3 / 4)")));
+    QTest::mouseClick(Window()->FractionsBox, Qt::LeftButton);
+    QCOMPARE(Window()->WholeText(), text);
   }
 
   // The report kept and shared: saved whole as text and as an HTML page,
@@ -364,6 +379,7 @@ class SolutionWindowTest : public QObject {
     ChooseStepByStepFromTheMenu();
     SolutionWindow* w = Window();
     QVERIFY(w->WholeText().contains(QString::fromUtf8("Kroki są pokazywane dla układów do 12 niewiadomych; ten ma ich 600.")));
+    QVERIFY(!w->FractionsBox->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(w->CancelButton->isVisible(), kExactPartMs);
     QVERIFY(w->Progress->isVisible());
     QVERIFY(w->Computing());

@@ -22,7 +22,9 @@
 //   Out:  `exact`, the exact answer (fractions, or the verdict with the ranks
 //         and the general solution); `exactShortened`, the same with long
 //         integers cut to their ends; `accuracy`, each unknown's correct
-//         digits and the residual of the program's answer. When the integers
+//         digits and the residual of the program's answer; `exactSteps`, for
+//         up to kMaxRecordedUnknowns unknowns, the elimination in exact
+//         fractions as a textbook writes it. When the integers
 //         the texts make would be too long to solve with in reasonable time
 //         (over 100,000 digits in one, or 20 million in all), both say so,
 //         naming the cell with the longest, and nothing is solved.
@@ -65,6 +67,9 @@ struct ExactReportTexts {
   std::string exact;           // whole
   std::string exactShortened;  // long integers cut to their ends
   std::string accuracy;
+  // The elimination's steps in exact fractions, as a textbook writes them
+  // (ℓ = a/p multipliers), for systems of up to kMaxRecordedUnknowns.
+  std::string exactSteps;
 };
 ExactReportTexts BuildExactReport(const SystemTexts& texts, const ProgramAnswer& answer,
                                   const ExactControl& control = {});

@@ -24,6 +24,14 @@
 #include "exact/exact_report.h"
 #include "exact/exact_solve.h"
 
+// ExactStepsText(system)   the elimination in exact fractions, as a textbook
+//                          writes it: in each column the pivot of greatest
+//                          magnitude, each row below minus the multiplier
+//                          ℓ = a/p times the pivot row, the whole matrix after
+//                          each step (pivot row and changed rows marked), then
+//                          the back substitution; for small systems only.
+std::string ExactStepsText(const ExactSystem& system);
+
 enum class Length { Whole, Shortened };
 std::string ExactText(const ExactSolution& solution, char separator, Length length);
 std::string AccuracyText(const AccuracyReport& report);
