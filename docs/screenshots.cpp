@@ -3,8 +3,12 @@
 //   main_window.png   the main window with the worked example of the About
 //                     window typed in and solved by the Compute command
 //   about_window.png  the About window, opened by the About command
+//   step_window.png   "Krok po kroku…" for that example, with the exact part
+//                     done and the steps in exact fractions
 // Usage: velmora_screenshots [output folder, default "."]
+#include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -12,6 +16,7 @@
 #include <cstdio>
 
 #include "application.h"
+#include "solution_window.h"
 #include "string_grid.h"
 #include "tform1.h"
 #include "tform2.h"
@@ -39,6 +44,19 @@ int main(int argc, char** argv) {
   Form1->Button1Click(Form1->Button1);
   QCoreApplication::processEvents();
   save(Form1, "main_window.png");
+
+  // The step window computes its exact part in a process of its own; wait for
+  // it (a few milliseconds for three unknowns, a minute at the most).
+  Form1->Krokpokroku1Click(Form1->Krokpokroku1);
+  auto* steps = Form1->findChild<SolutionWindow*>();
+  steps->resize(760, 560);
+  QElapsedTimer waited;
+  waited.start();
+  while (steps->Computing() && waited.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  steps->FractionsBox->setChecked(true);
+  QCoreApplication::processEvents();
+  save(steps, "step_window.png");
+  steps->close();
 
   // The About command runs its window modally; picture it once it is up.
   QTimer::singleShot(0, Form1, [&] {
