@@ -61,11 +61,16 @@ int DigitsWithin(const fmpq_t error, const fmpq_t size) {
   return 0;
 }
 
-// The largest |Ax - b| over the equations, exactly, with its equation
-// (counted from 1): x as rationals, made integers by their common
-// denominator d, so that each residual is |A'X - b' d| / (d 10^Scale(r)) with
-// A', b' the system's integer rows.
-std::pair<Rational, int> LargestResidual(const ExactSystem& system, const std::vector<Rational>& x) {
+struct Residual {
+  Rational largest;  // the largest |Ax - b| over the equations
+  int equation = 0;  // its equation, counted from 1
+  Rational sum;      // |Ax - b| summed over the equations
+};
+
+// |Ax - b|, exactly: x as rationals, made integers by their common
+// denominator d, so that each equation's residual is
+// |A'X - b' d| / (d 10^Scale(r)) with A', b' the system's integer rows.
+Residual Residuals(const ExactSystem& system, const std::vector<Rational>& x) {
   const int n = system.Unknowns();
   Integer d(1);
   for (const Rational& xj : x) fmpz_lcm(d.get(), d.get(), fmpq_denref(xj.get()));
@@ -78,9 +83,9 @@ std::pair<Rational, int> LargestResidual(const ExactSystem& system, const std::v
   for (int r = 0; r < n; ++r)
     for (int c = 0; c < n; ++c) fmpz_set(a.at(r, c), system.Rows().at(r, c));
   fmpz_mat_mul(ax.get(), a.get(), scaledX.get());
-  Rational residual, largest, scale;
+  Residual out;
+  Rational residual, scale;
   Integer b;
-  int equation = 0;
   for (int r = 0; r < n; ++r) {
     fmpz_mul(b.get(), system.Rows().at(r, n), d.get());
     fmpz_sub(ax.at(r, 0), ax.at(r, 0), b.get());
@@ -88,12 +93,31 @@ std::pair<Rational, int> LargestResidual(const ExactSystem& system, const std::v
     fmpq_set_fmpz_frac(residual.get(), ax.at(r, 0), d.get());
     PowerOfTen(scale.get(), -system.Scale(r));
     fmpq_mul(residual.get(), residual.get(), scale.get());
-    if (r == 0 || fmpq_cmp(residual.get(), largest.get()) > 0) {
-      fmpq_set(largest.get(), residual.get());
-      equation = r + 1;
+    fmpq_add(out.sum.get(), out.sum.get(), residual.get());
+    if (r == 0 || fmpq_cmp(residual.get(), out.largest.get()) > 0) {
+      fmpq_set(out.largest.get(), residual.get());
+      out.equation = r + 1;
     }
   }
-  return {std::move(largest), equation};
+  return out;
+}
+
+// |A|1, the largest column sum of |a|: row r's integers over 10^Scale(r).
+Rational ColumnSumNorm(const ExactSystem& system) {
+  const int n = system.Unknowns();
+  Rational largest, sum, entry, scale;
+  for (int c = 0; c < n; ++c) {
+    fmpq_zero(sum.get());
+    for (int r = 0; r < n; ++r) {
+      fmpq_set_fmpz_frac(entry.get(), system.Rows().at(r, c), Integer(1).get());
+      fmpq_abs(entry.get(), entry.get());
+      PowerOfTen(scale.get(), -system.Scale(r));
+      fmpq_mul(entry.get(), entry.get(), scale.get());
+      fmpq_add(sum.get(), sum.get(), entry.get());
+    }
+    if (fmpq_cmp(sum.get(), largest.get()) > 0) fmpq_set(largest.get(), sum.get());
+  }
+  return largest;
 }
 
 }  // namespace
@@ -155,14 +179,28 @@ AccuracyReport CheckAccuracy(const ExactSystem& system, const ExactSolution& sol
   // texts), and of the program's 80-bit values behind them.
   std::vector<Rational> x(static_cast<size_t>(n));
   for (int j = 0; j < n; ++j) fmpq_set(x[static_cast<size_t>(j)].get(), shown[static_cast<size_t>(n - 1 - j)].get());
-  const auto [printed, printedEquation] = LargestResidual(system, x);
+  const Residual printed = Residuals(system, x);
   for (int j = 0; j < n; ++j)
     ExtendedToRational(x[static_cast<size_t>(j)].get(), answer.values[static_cast<size_t>(n - 1 - j)]);
-  const auto [internal, internalEquation] = LargestResidual(system, x);
+  const Residual internal = Residuals(system, x);
   report.hasResidual = true;
-  report.largestResidual = DecimalText(printed.get(), 6, separator, &report.residualExact);
-  report.residualEquation = printedEquation;
-  report.internalResidual = DecimalText(internal.get(), 6, separator, &report.internalResidualExact);
-  report.internalResidualEquation = internalEquation;
+  report.largestResidual = DecimalText(printed.largest.get(), 6, separator, &report.residualExact);
+  report.residualEquation = printed.equation;
+  report.internalResidual = DecimalText(internal.largest.get(), 6, separator, &report.internalResidualExact);
+  report.internalResidualEquation = internal.equation;
+
+  // Step 4: the condition number's lower bound |A|1 |e|1 / |r|1 from the
+  // 80-bit values' error e and residual r (both 0 or neither: A is regular).
+  if (solution.Kind() != Solvability::Unique || fmpq_is_zero(internal.sum.get())) return report;
+  Rational errorSum, bound;
+  for (int j = 0; j < n; ++j) {
+    fmpq_sub(error.get(), x[static_cast<size_t>(j)].get(), solution.Value(j + 1));
+    fmpq_abs(error.get(), error.get());
+    fmpq_add(errorSum.get(), errorSum.get(), error.get());
+  }
+  fmpq_mul(bound.get(), ColumnSumNorm(system).get(), errorSum.get());
+  fmpq_div(bound.get(), bound.get(), internal.sum.get());
+  report.conditionAtLeast = DecimalText(bound.get(), 3, separator);
+  report.illConditioned = DecimalExponent(bound.get()) > kIllConditionedDigits;
   return report;
 }

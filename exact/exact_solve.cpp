@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "exact/decimal_text.h"
+#include "exact/exact_format.h"
 #include "solver/errors.h"
 
 void ExactControl::Enter(Stage s) const {
@@ -280,4 +281,27 @@ ExactSolution SolveExactly(const ExactSystem& system, const ExactControl& contro
     for (long f = 1; f < columns; ++f) fmpq_neg(general.at(u, f), y.at(t, f));
   }
   return ExactSolution(n, Solvability::Infinite, r, r, std::move(freeUnknowns), std::move(general));
+}
+
+bool Determinant(fmpq_t det, const ExactSystem& system, const ExactSolution& solution) {
+  const int n = system.Unknowns();
+  if (solution.Rank() < n) {
+    fmpq_zero(det);
+    return true;
+  }
+  if (n > kMaxDeterminantUnknowns) return false;
+  // Row r was multiplied by 10^Scale(r), and so was the determinant.
+  IntegerMatrix a(n, n);
+  long scales = 0;
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) fmpz_set(a.at(r, c), system.Rows().at(r, c));
+    scales += system.Scale(r);
+  }
+  Integer integerDet;
+  fmpz_mat_det(integerDet.get(), a.get());
+  Rational scale;
+  PowerOfTen(scale.get(), -scales);
+  fmpq_set_fmpz_frac(det, integerDet.get(), Integer(1).get());
+  fmpq_mul(det, det, scale.get());
+  return true;
 }

@@ -362,6 +362,27 @@ std::string Notes(const std::vector<std::string>& notes) {
 
 }  // namespace
 
+std::string DeterminantText(const ExactSystem& system, const ExactSolution& solution, char separator,
+                            Length length) {
+  const std::string intro = "Wyznacznik macierzy współczynników: ";
+  Rational det;
+  if (!Determinant(det.get(), system, solution))
+    return intro + "nie obliczono go (dokładnie liczy się go dla układów do " +
+           FormatInteger(kMaxDeterminantUnknowns) +
+           " niewiadomych;\nprzy większych trwałoby to dłużej niż całe rozwiązanie dokładne).\n";
+  if (fmpq_is_zero(det.get()))
+    return intro + "det A = 0" +
+           (solution.Rank() < system.Unknowns() ? " (rząd mniejszy niż liczba niewiadomych).\n" : ".\n");
+  std::vector<std::string> notes;
+  std::string text = intro + "det A = " + Number(det.get(), length, notes);
+  if (!fmpz_is_one(fmpq_denref(det.get()))) {
+    bool whole = true;
+    const std::string decimal = DecimalText(det.get(), kExactDigits, separator, &whole);
+    text += (whole ? " = " : " ≈ ") + decimal;
+  }
+  return text + Notes(notes) + "\n";
+}
+
 std::string ExactText(const ExactSolution& solution, char separator, Length length) {
   const int n = solution.Unknowns();
   std::string text = Heading("Rozwiązanie dokładne");
@@ -452,10 +473,26 @@ std::string DigitsSentence(const AccuracyReport& r) {
            ") ma " + where +
            ", bo jest bardzo mała w porównaniu z innymi, a jej cyfry liczy się względem niej samej; "
            "nie świadczy to o złym uwarunkowaniu układu.";
+  // The system is blamed only when its condition number is known to be large;
+  // otherwise the lost digits are reported as they are.
+  if (r.illConditioned) {
+    if (r.fewestDigits >= 1)
+      return "Układ jest źle uwarunkowany: poprawnych jest tylko " + k + " z " + FormatInteger(kResultDigits) +
+             " pokazanych cyfr znaczących (najmniej w " + where + "); pozostałym cyfrom nie można ufać.";
+    return "Układ jest tak źle uwarunkowany, że wynik programu nie ma ani jednej poprawnej cyfry (" + where + ").";
+  }
   if (r.fewestDigits >= 1)
-    return "Układ jest źle uwarunkowany: poprawnych jest tylko " + k + " z " + FormatInteger(kResultDigits) +
+    return "Poprawnych jest tylko " + k + " z " + FormatInteger(kResultDigits) +
            " pokazanych cyfr znaczących (najmniej w " + where + "); pozostałym cyfrom nie można ufać.";
-  return "Układ jest tak źle uwarunkowany, że wynik programu nie ma ani jednej poprawnej cyfry (" + where + ").";
+  return "Wynik programu nie ma ani jednej poprawnej cyfry (" + where + ").";
+}
+
+std::string ConditionSentence(const AccuracyReport& r) {
+  if (r.conditionAtLeast.empty())
+    return "Wskaźnika uwarunkowania nie oszacowano: 80-bitowe wartości programu są dokładne.";
+  return "Wskaźnik uwarunkowania κ₁(A) = ‖A‖₁·‖A⁻¹‖₁ wynosi co najmniej ≈ " + r.conditionAtLeast +
+         " (oszacowanie z dołu,\nobliczone dokładnie z błędu i reszty 80-bitowych wartości programu): tyle razy "
+         "układ może wzmocnić\nwzględne błędy danych i zaokrągleń.";
 }
 
 }  // namespace
@@ -510,7 +547,7 @@ std::string AccuracyText(const AccuracyReport& r) {
               "ukryły osobliwość: tego wyniku nie da się porównać z wartością dokładną.\n";
     return text;
   }
-  if (r.outcome == Outcome::kSolved) text += DigitsSentence(r) + "\n";
+  if (r.outcome == Outcome::kSolved) text += ConditionSentence(r) + "\n" + DigitsSentence(r) + "\n";
   return text;
 }
 
@@ -586,8 +623,10 @@ ExactReportTexts BuildExactReport(const SystemTexts& texts, const ProgramAnswer&
   const ExactSystem system(texts, control);
   const ExactSolution solution = SolveExactly(system, control);
   control.Enter(ExactControl::Stage::Checking);
-  report.exact = ExactText(solution, texts.Separator(), Length::Whole);
-  report.exactShortened = ExactText(solution, texts.Separator(), Length::Shortened);
+  report.exact = ExactText(solution, texts.Separator(), Length::Whole) +
+                 DeterminantText(system, solution, texts.Separator(), Length::Whole);
+  report.exactShortened = ExactText(solution, texts.Separator(), Length::Shortened) +
+                          DeterminantText(system, solution, texts.Separator(), Length::Shortened);
   report.accuracy = AccuracyText(CheckAccuracy(system, solution, answer, texts.Separator()));
   if (texts.Unknowns() <= kMaxRecordedUnknowns) report.exactSteps = ExactStepsText(system);
   return report;

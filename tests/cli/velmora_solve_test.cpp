@@ -174,7 +174,8 @@ TEST_F(VelmoraSolve, ExactAnswerAndCheckFollowTheUsualLines) {
   } cases[] = {
       {"about_example", "3\n4\n5\n10\n4\n-2\n1\n0\n1\n0\n1\n5\n", "--exact --check", "LC_ALL=C", 0,
        "x[3] = 11.25\nx[2] = -6.875\nx[1] = -6.25\n\nRozwiązanie dokładne\n",
-       {"x[3] = 45/4 = 11.25\nx[2] = -55/8 = -6.875\nx[1] = -25/4 = -6.25\n\nDokładność wyniku programu\n",
+       {"x[3] = 45/4 = 11.25\nx[2] = -55/8 = -6.875\nx[1] = -25/4 = -6.25\n"
+        "Wyznacznik macierzy współczynników: det A = -8\n\nDokładność wyniku programu\n",
         "x[1]         -6.25            -6.25              15\n", "Wszystkie pokazane cyfry są poprawne"}},
       {"check_alone", "2\n1\n5\n1\n-1\n1\n", "--check", "LC_ALL=C", 0,
        "x[2] = 1\nx[1] = 2\n\nDokładność wyniku programu\n", {"x[1]         2                2                  15\n"}},
@@ -182,7 +183,8 @@ TEST_F(VelmoraSolve, ExactAnswerAndCheckFollowTheUsualLines) {
       {"decimal_comma", "0,1\n0\n0,3\n0\n2\n1\n", "--exact", "LC_ALL=pl_PL.UTF-8", 0,
        "x[2] = 0,5\nx[1] = 3\n\nRozwiązanie dokładne\n", {"x[2] = 1/2 = 0,5\nx[1] = 3\n"}},
       {"infinitely_many", "1\n2\n3\n2\n4\n6\n", "--exact --check", "LC_ALL=C", 1, "\nRozwiązanie dokładne\n",
-       {"Niewiadoma swobodna (dowolna liczba): x[2].\n", "x[1] = 3 - 2·x[2]\n", "Program słusznie nie podał wyniku"}},
+       {"Niewiadoma swobodna (dowolna liczba): x[2].\n", "x[1] = 3 - 2·x[2]\n",
+        "Wyznacznik macierzy współczynników: det A = 0 (rząd mniejszy niż liczba niewiadomych).\n", "Program słusznie nie podał wyniku"}},
       {"no_solution", "1\n2\n3\n2\n4\n7\n", "--exact", "LC_ALL=C", 1, "\nRozwiązanie dokładne\n",
        {"Układ jest sprzeczny: nie ma żadnego rozwiązania.\n"}},
       {"overflow_in_the_solve", bidiagonal, "--check", "LC_ALL=C", 3, "x[20] = 1\nx[19] = 1E300\n",

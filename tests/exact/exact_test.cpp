@@ -719,6 +719,103 @@ TEST(CheckAccuracy, AnUnknownNearZeroIsNoIllConditioning) {
   EXPECT_NE(text.find("Wynik jest dokładny w skali największej niewiadomej"), std::string::npos) << text;
 }
 
+// k1(A) = |A|1 |A^-1|1 exactly, from A's exact inverse: small systems only.
+double ConditionNumber(const ExactSystem& system) {
+  const int n = system.Unknowns();
+  RationalMatrix a(n, n), inverse(n, n);
+  Rational scale;
+  for (int r = 0; r < n; ++r) {
+    PowerOfTen(scale.get(), -system.Scale(r));
+    for (int c = 0; c < n; ++c) {
+      fmpq_set_fmpz_frac(a.at(r, c), system.Rows().at(r, c), Integer(1).get());
+      fmpq_mul(a.at(r, c), a.at(r, c), scale.get());
+    }
+  }
+  EXPECT_TRUE(fmpq_mat_inv(inverse.get(), a.get()));
+  auto norm = [n](const RationalMatrix& m) {
+    Rational largest, sum, entry;
+    for (int c = 0; c < n; ++c) {
+      fmpq_zero(sum.get());
+      for (int r = 0; r < n; ++r) {
+        fmpq_abs(entry.get(), m.at(r, c));
+        fmpq_add(sum.get(), sum.get(), entry.get());
+      }
+      if (fmpq_cmp(sum.get(), largest.get()) > 0) fmpq_set(largest.get(), sum.get());
+    }
+    return std::strtod(DecimalText(largest.get(), 17, '.').c_str(), nullptr);
+  };
+  return norm(a) * norm(inverse);
+}
+
+// The bound never exceeds the condition number and comes within a small
+// factor of it; only a large one makes the report blame the system.
+TEST(CheckAccuracy, ConditionNumberBound) {
+  struct Case {
+    const char* name;
+    Rows rows;
+    bool ill;
+  };
+  const Case cases[] = {
+      // k1 = 21.5: the unknown near 0 of AnUnknownNearZeroIsNoIllConditioning.
+      {"WellConditioned", {{"-3.6", "-0.2", "4", "4.4"}, {"-7.3", "4.7", "-3.6", "-14.5"}, {"-9.6", "8.8", "-4.4", "-18.4"}},
+       false},
+      {"Decimals", {{"0.1", "0.3", "1"}, {"0.7", "1.1", "2"}}, false},
+      {"Hilbert8", Hilbert8(), true},  // k1 about 3.4e10
+      {"NearlyParallel", {{"1", "1", "2"}, {"1", "1.000000001", "2.000000001"}}, true},  // k1 about 4e9
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SystemTexts texts = Texts(c.rows);
+    const ExactSystem system(texts);
+    const AccuracyReport report = CheckAccuracy(system, SolveExactly(system), AnswerOf(texts), '.');
+    ASSERT_FALSE(report.conditionAtLeast.empty());
+    const double bound = std::strtod(report.conditionAtLeast.c_str(), nullptr);
+    const double k1 = ConditionNumber(system);
+    EXPECT_LE(bound, k1 * 1.005) << report.conditionAtLeast;  // 3 digits, rounded
+    EXPECT_GT(bound, k1 / 20) << report.conditionAtLeast << " against " << k1;
+    EXPECT_EQ(report.illConditioned, c.ill);
+    const std::string text = AccuracyText(report);
+    EXPECT_NE(text.find("co najmniej ≈ " + report.conditionAtLeast + " (oszacowanie z dołu"), std::string::npos)
+        << text;
+    if (!c.ill) {
+      EXPECT_EQ(text.find("uwarunkowany"), std::string::npos) << text;
+    }
+  }
+}
+
+// The determinant: exact for small regular systems, 0 for any singular one,
+// and not attempted for a large regular one.
+TEST(ReportText, Determinant) {
+  struct Case {
+    const char* name;
+    Rows rows;
+    std::string line;
+  };
+  Rows identity101(101);
+  for (int i = 0; i < 101; ++i)
+    for (int c = 0; c <= 101; ++c) identity101[static_cast<size_t>(i)].emplace_back(c == i ? "1" : "0");
+  Rows repeated101 = identity101;
+  repeated101[100] = repeated101[0];
+  const Case cases[] = {
+      {"Decimals", {{"-3.6", "-0.2", "4", "4.4"}, {"-7.3", "4.7", "-3.6", "-14.5"}, {"-9.6", "8.8", "-4.4", "-18.4"}},
+       "det A = -14571/125 = -116.568\n"},
+      {"Third", {{"3", "0", "1"}, {"0", "1", "1"}}, "det A = 3\n"},
+      {"Inexact", {{"0.3", "0.1", "1"}, {"0.2", "0.3", "1"}}, "det A = 7/100 = 0.07\n"},
+      {"Singular", {{"1", "2", "3"}, {"2", "4", "6"}}, "det A = 0 (rząd mniejszy niż liczba niewiadomych).\n"},
+      {"Inconsistent", {{"1", "2", "3"}, {"2", "4", "7"}}, "det A = 0 (rząd mniejszy niż liczba niewiadomych).\n"},
+      {"SingularAndLarge", repeated101, "det A = 0 (rząd mniejszy niż liczba niewiadomych).\n"},
+      {"RegularAndLarge", identity101,
+       "Wyznacznik macierzy współczynników: nie obliczono go (dokładnie liczy się go dla układów do 100 "
+       "niewiadomych;\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SystemTexts texts = Texts(c.rows);
+    const ExactReportTexts r = BuildExactReport(texts, AnswerOf(texts));
+    EXPECT_NE(r.exact.find(c.line), std::string::npos) << r.exact;
+  }
+}
+
 // --- Texts ------------------------------------------------------------------
 
 TEST(ReportText, AboutExample) {
@@ -731,7 +828,8 @@ TEST(ReportText, AboutExample) {
             "Układ ma dokładnie jedno rozwiązanie (rząd macierzy: 3).\n"
             "x[3] = 45/4 = 11.25\n"
             "x[2] = -55/8 = -6.875\n"
-            "x[1] = -25/4 = -6.25\n");
+            "x[1] = -25/4 = -6.25\n"
+            "Wyznacznik macierzy współczynników: det A = -8\n");
   EXPECT_EQ(r.exactShortened, r.exact);
   EXPECT_EQ(r.accuracy,
             "Dokładność wyniku programu\n"
@@ -744,6 +842,7 @@ TEST(ReportText, AboutExample) {
             "dokładnie).\n"
             "Ta sama reszta dla wewnętrznych, 80-bitowych wartości programu: 0 (wynik spełnia każde równanie "
             "dokładnie).\n"
+            "Wskaźnika uwarunkowania nie oszacowano: 80-bitowe wartości programu są dokładne.\n"
             "Wszystkie pokazane cyfry są poprawne: każda niewiadoma zgadza się z wartością dokładną na 15 cyfrach "
             "znaczących.\n");
 }

@@ -24,7 +24,13 @@
 //        size 1 can have none of its own right and the answer still 15), and
 //        the largest |Ax - b| over the equations, exactly, with its equation,
 //        as a decimal of 6 significant digits: of the answer as shown, and of
-//        the 80-bit values behind it.
+//        the 80-bit values behind it. With those: a lower bound on the
+//        condition number k1(A) = |A|1 |A^-1|1 (column-sum norms), exact and
+//        cheap: the 80-bit values' error e and residual r satisfy e = A^-1 r,
+//        so |A^-1|1 >= |e|1 / |r|1 and k1(A) >= |A|1 |e|1 / |r|1. None when
+//        those values are exact. Elimination's rounding errors point mostly
+//        along A^-1's largest direction, so the bound tends to come near
+//        k1(A) itself; being a bound, it never calls a system worse than it is.
 //   Fails: std::bad_alloc only.
 #pragma once
 
@@ -70,7 +76,15 @@ struct AccuracyReport {
   std::string internalResidual;
   bool internalResidualExact = true;
   int internalResidualEquation = 0;
+  // The condition number is at least this (3 significant digits); empty when
+  // there is no bound. illConditioned: the bound reaches kIllConditioned.
+  std::string conditionAtLeast;
+  bool illConditioned = false;
 };
+
+// A condition number from which rounding errors of the 80-bit values (about
+// 19 digits) start to reach the 15 shown: 10^4.
+inline constexpr long kIllConditionedDigits = 4;
 
 AccuracyReport CheckAccuracy(const ExactSystem& system, const ExactSolution& solution, const ProgramAnswer& answer,
                              char separator);

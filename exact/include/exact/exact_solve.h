@@ -93,6 +93,18 @@ ExactSolution SolveExactly(const ExactSystem& system, const ExactControl& contro
 // slower for a large system. Tests hold the two against each other.
 ExactSolution SolveByEchelonForm(const ExactSystem& system);
 
+// Determinant(det, system, solution)
+//   The determinant of the coefficient matrix, exactly: 0 when the rank is
+//   below n (any n); FLINT's proven determinant of the integer rows divided by
+//   10^(sum of the scales) for a regular system of up to
+//   kMaxDeterminantUnknowns unknowns. False, det untouched, for a larger
+//   regular one: the proof needs enough primes to pass Hadamard's bound,
+//   which at n = 1000 took 16 s (integers -9..9) to 26 s (6-digit decimals),
+//   several times the whole exact answer.
+//   Example: rows (3, 4, 5 | 10), (4, -2, 1 | 0), (1, 0, 1 | 5): -8.
+inline constexpr int kMaxDeterminantUnknowns = 100;
+bool Determinant(fmpq_t det, const ExactSystem& system, const ExactSolution& solution);
+
 // The prime SolveExactly's modular steps work with: FLINT's first choice for
 // Dixon's lifting, just above 2^59. A matrix whose determinant it divides
 // looks singular modulo it (tests build such systems).

@@ -12,6 +12,11 @@
 //                          Length::Shortened an integer of more than
 //                          kShownDigits digits is cut to its ends around "…"
 //                          and its digit count follows the line.
+// DeterminantText(system, solution, separator, length)
+//                          one line: the coefficient matrix's determinant as
+//                          a fraction and a decimal of kExactDigits digits, 0
+//                          for a rank below n, or why it was not computed
+//                          (exact/exact_solve.h: Determinant)
 // AccuracyText(report)     a table of the program's answer, the exact one and
 //                          the correct digits, the largest residual, and one
 //                          sentence telling the user what that means
@@ -34,4 +39,6 @@ std::string ExactStepsText(const ExactSystem& system);
 
 enum class Length { Whole, Shortened };
 std::string ExactText(const ExactSolution& solution, char separator, Length length);
+std::string DeterminantText(const ExactSystem& system, const ExactSolution& solution, char separator,
+                            Length length);
 std::string AccuracyText(const AccuracyReport& report);
