@@ -1,5 +1,6 @@
 #include "solver/number_text.h"
 
+#include <emmintrin.h>
 #include <locale.h>
 #include <stdlib.h>
 
@@ -68,15 +69,19 @@ bool ExactValue(const Mantissa& m, size_t f, size_t l, int64_t pointExp, bool ne
   return true;
 }
 
-// The value of d x 10^e10 for d < 10^19 (so d < 2^64) and |e10| <= 27, as
+// The value of d x 10^e10 for d < 10^19 (so d < 2^64) and |e10| <= 27 (or
+// down to 10^-43 with zeros after the digits, see Value), as
 // one x87 operation on the exact operands would give it: correctly rounded,
 // to nearest with ties to even. It is worked out in integers, so no
 // floating-point flag goes up on the way a number usually takes and none
 // needs clearing (an fnclex costs more than the whole conversion).
 //
 // 10^e10 = 5^e10 x 2^e10 and 5^27 < 2^63, so every power of five needed is a
-// 64-bit integer: multiplying by it is exact in 128 bits; dividing by it takes
-// a reciprocal, an exact remainder and at most two corrections.
+// 64-bit integer. The usual way multiplies the digits by a 128-bit power of
+// ten, exact for e10 >= 0 and rounded up for e10 < 0, which settles the
+// rounding of all but the numbers within a hair of a halfway point; those
+// take the exact way: a multiplication exact in 128 bits, or a division by
+// 5^k by a reciprocal, an exact remainder and at most two corrections.
 namespace short_value {
 
 constexpr int kMaxPower = 27;
@@ -101,17 +106,20 @@ constexpr std::array<PowerOfFive, kMaxPower + 1> MakePowers() {
 constexpr std::array<PowerOfFive, kMaxPower + 1> kPowers = MakePowers();
 
 // The Extended real (-1)^negative x significand x 2^exp2, the significand's
-// top bit set, built with exact x87 operations only (no flag goes up): the
-// significand less 2^63 as a signed integer, 2^63 added back, then a
-// multiplication by the signed power of two, a double made from its bits.
-// (Writing the ten bytes and loading them would be shorter, but the load then
-// waits for the writes to reach the cache.)
+// top bit set and the exponent well inside the normal range: its ten bytes
+// written and loaded, which sets no flag. (The load cannot take its bytes
+// from the two writes directly and waits for them; the other flag-free way,
+// an integer load, an addition of 2^63 and a multiplication by a power of
+// two, measured slower, its three latencies adding up.)
 inline Extended Compose(uint64_t significand, int exp2, bool negative) {
-  const auto offset = static_cast<int64_t>(significand ^ (uint64_t{1} << 63));
-  const uint64_t scaleBits = (static_cast<uint64_t>(negative) << 63) | (static_cast<uint64_t>(exp2 + 1023) << 52);
-  double scale;
-  std::memcpy(&scale, &scaleBits, sizeof scale);
-  return (static_cast<Extended>(offset) + 0x1p63L) * scale;
+  const auto signExponent = static_cast<uint16_t>((static_cast<unsigned>(negative) << 15) |
+                                                  static_cast<unsigned>(exp2 + 63 + 16383));
+  unsigned char bytes[sizeof(Extended)];
+  std::memcpy(bytes, &significand, 8);
+  std::memcpy(bytes + 8, &signExponent, 2);
+  Extended value;
+  std::memcpy(&value, bytes, 10);
+  return value;
 }
 
 inline int BitLength(unsigned __int128 x) {
@@ -137,8 +145,9 @@ inline Extended Round(unsigned __int128 q, bool sticky, int exp2, bool negative)
   return Compose(rounded, exp2 + extra, negative);
 }
 
-__attribute__((always_inline)) inline Extended Value(uint64_t digits, int64_t e10, bool negative) {
-  if (digits == 0) return negative ? -0.0L : 0.0L;  // "-0" is negative zero
+// The exact way, for digits != 0.
+__attribute__((noinline)) Extended ExactWay(uint64_t digits, int64_t e10, bool negative) {
+  for (; e10 < -kMaxPower; ++e10) digits /= 10;  // zeros after the digits (see Value)
   if (e10 >= 0) {
     // digits x 5^e10 < 2^127, exact; then times 2^e10.
     const unsigned __int128 product =
@@ -176,6 +185,75 @@ __attribute__((always_inline)) inline Extended Value(uint64_t digits, int64_t e1
   return Round(q, remainder != 0, static_cast<int>(e10) - s - z, negative);
 }
 
+// 10^k as t x 2^exp with t a 128-bit integer whose top bit is set: exact for
+// k >= 0 (5^k in the upper half, the lower half zero), and for k < 0 the
+// quotient 2^(127 + bits(5^-k)) / 5^-k rounded up. Down to 10^-43: the block
+// reading hands over its digits as a 16-digit number with up to 16 zeros
+// after the mantissa's own digits.
+constexpr int kMinPower = -kMaxPower - 16;
+
+struct PowerOfTen {
+  unsigned __int128 t;
+  int exp;
+  bool exact;
+};
+
+constexpr PowerOfTen MakePowerOfTen(int k) {
+  unsigned __int128 five = 1;
+  for (int i = 0; i < (k < 0 ? -k : k); ++i) five *= 5;
+  int bits = 0;
+  while (bits < 128 && (five >> bits) != 0) ++bits;
+  if (k >= 0) return {five << (128 - bits), k - (128 - bits), true};
+  // Long division of 2^(127 + bits) by 5^-k, one bit at a time.
+  const int top = 127 + bits;
+  unsigned __int128 quotient = 0, remainder = 0;
+  for (int bit = top; bit >= 0; --bit) {
+    remainder = remainder * 2 + (bit == top ? 1 : 0);
+    const bool fits = remainder >= five;
+    if (fits) remainder -= five;
+    if (bit < 128) quotient |= static_cast<unsigned __int128>(fits) << bit;
+  }
+  return {quotient + (remainder != 0), k - top, false};
+}
+
+constexpr std::array<PowerOfTen, kMaxPower - kMinPower + 1> MakePowersOfTen() {
+  std::array<PowerOfTen, kMaxPower - kMinPower + 1> powers{};
+  for (int k = kMinPower; k <= kMaxPower; ++k) powers[static_cast<size_t>(k - kMinPower)] = MakePowerOfTen(k);
+  return powers;
+}
+constexpr std::array<PowerOfTen, kMaxPower - kMinPower + 1> kPowersOfTen = MakePowersOfTen();
+
+// For e10 < -kMaxPower, digits x 10^e10 must be some d x 10^e with e >=
+// -kMaxPower: the digits end in the zeros that make up the difference.
+__attribute__((always_inline)) inline Extended Value(uint64_t digits, int64_t e10, bool negative) {
+  if (digits == 0) return negative ? -0.0L : 0.0L;  // "-0" is negative zero
+  // m x t, m the digits shifted up to a full 64 bits: a 192-bit product whose
+  // lowest 64 bits are dropped; h, the upper 128, has its top bit at 127 or
+  // 126 (2^63 <= m, 2^127 <= t), and is moved up to 127.
+  const PowerOfTen& ten = kPowersOfTen[static_cast<size_t>(e10 - kMinPower)];
+  const int z = __builtin_clzll(digits);
+  const uint64_t m = digits << z;
+  const unsigned __int128 low = static_cast<unsigned __int128>(m) * static_cast<uint64_t>(ten.t);
+  const unsigned __int128 h0 = static_cast<unsigned __int128>(m) * static_cast<uint64_t>(ten.t >> 64) + (low >> 64);
+  const auto shift = static_cast<int>(1 - (h0 >> 127));
+  const unsigned __int128 h = h0 << shift;
+  const auto significand = static_cast<uint64_t>(h >> 64);
+  const auto below = static_cast<uint64_t>(h);  // what lies below the significand, in units of 2^-64
+  constexpr uint64_t kHalf = uint64_t{1} << 63;
+  // Rounded up, t is at most 1 too large and the dropped bits take less than
+  // 1 more: the true value is within 2 of h (after the shift). No ties then:
+  // a value with more than 64 bits cannot be d / 5^k. Within 2 of the
+  // halfway point the rounding is not settled.
+  if (!ten.exact && below - (kHalf - 2) <= 4) [[unlikely]]
+    return ExactWay(digits, e10, negative);  // ExactWay takes the zeros off
+  const uint64_t up = static_cast<uint64_t>(below > kHalf) | (static_cast<uint64_t>(below == kHalf) & significand);
+  const uint64_t rounded = significand + up;
+  const int exp2 = 128 - shift + ten.exp - z;
+  if (rounded == 0) [[unlikely]]  // carried out to 2^64
+    return Compose(uint64_t{1} << 63, exp2 + 1, negative);
+  return Compose(rounded, exp2, negative);
+}
+
 }  // namespace short_value
 
 // The value of a mantissa with more than 19 digits: on its significant digits
@@ -203,6 +281,118 @@ __attribute__((noinline)) bool LongValue(const Mantissa& m, int exponent, bool n
   return ExactValue(m, f, l, pointExp, negative, value);
 }
 
+// A short text read as one 16-byte block: the usual cell text (a sign, up to
+// 16 characters of digits, the separator and an exponent of at most two
+// digits, no spaces) has each part found by comparing all its bytes at once,
+// and its digits turned into an integer by multiplications, with no branch
+// that depends on the text: a loop over its characters mispredicts where each
+// part ends, and those mispredictions cost more than the rest of the work.
+// Any other text, and a text whose block would cross into the next page of
+// memory, is left to the character-by-character reading.
+namespace block {
+
+// Bytes [0, k) of a 128-bit word, for k = 0..16.
+constexpr std::array<unsigned __int128, 17> MakeLowBytes() {
+  std::array<unsigned __int128, 17> masks{};
+  for (size_t k = 1; k <= 16; ++k) masks[k] = (masks[k - 1] << 8) | 0xFF;
+  return masks;
+}
+constexpr std::array<unsigned __int128, 17> kLowBytes = MakeLowBytes();
+
+constexpr unsigned __int128 Repeat(uint8_t byte) { return ~static_cast<unsigned __int128>(0) / 0xFF * byte; }
+
+// Eight decimal digits, one per byte (values 0..9, the most significant in
+// the lowest byte), as an integer.
+inline uint64_t EightDigits(uint64_t v) {
+  v = v * 10 + (v >> 8);  // pairs
+  return (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+          (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+         32;
+}
+
+// A separator the block reading may look for: one that no other part of a
+// number can be mistaken for.
+inline bool PlainSeparator(char separator) {
+  return !IsDigit(separator) && separator != '+' && separator != '-' && (separator | 0x20) != 'e' &&
+         separator != ' ';
+}
+
+struct Short {
+  uint64_t digits;  // the mantissa's digits as one integer, followed by `zeros` zeros
+  int64_t e10;      // the value is digits x 10^(e10 - zeros)
+  unsigned zeros;
+  bool negative;
+};
+
+// The parts of [p, end) when it is a short number in the usual form; false
+// when the character-by-character reading has to decide. With kDigits false
+// the digits are not worked out (0).
+template <bool kDigits>
+__attribute__((always_inline)) inline bool Read(const char* p, const char* end, char separator, Short& out) {
+  const auto size = static_cast<size_t>(end - p);
+  // The 16 bytes from p may run past the text's end, never past its page:
+  // the bytes past the end are masked off below. The load is written in
+  // assembly so that it reads exactly this block and no sanitizer takes the
+  // bytes past the end for an overrun.
+  if (size - 1 >= 16 || (reinterpret_cast<uintptr_t>(p) & 4095) > 4096 - 16) return false;
+  __m128i v;
+  asm("movdqu %1, %0" : "=x"(v) : "m"(*reinterpret_cast<const char(*)[16]>(p)));
+  auto bytesEqual = [&](char c) { return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))); };
+  // Bit i of each mask stands for byte i; the bits from `size` up mean "past
+  // the end", which is neither digit nor mark and ends every run of digits.
+  const uint32_t inside = ~(~0u << size);
+  const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
+  const uint32_t digit = static_cast<uint32_t>(_mm_movemask_epi8(isDigit)) & inside;
+  const uint32_t stop = ~digit;
+  const uint32_t minus = bytesEqual('-') & inside;
+  const uint32_t sign = minus | (bytesEqual('+') & inside);
+  const uint32_t mark = static_cast<uint32_t>(_mm_movemask_epi8(
+                            _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e')))) &
+                        inside;
+  const uint32_t separators = bytesEqual(separator) & inside;
+
+  const unsigned intFrom = sign & 1;
+  const auto intEnd = static_cast<unsigned>(__builtin_ctz(stop & (~0u << intFrom)));
+  const unsigned hasSeparator = (separators >> intEnd) & 1;
+  const unsigned fracFrom = intEnd + hasSeparator;
+  const auto fracEnd = static_cast<unsigned>(__builtin_ctz(stop & (~0u << fracFrom)));
+  const unsigned hasExponent = (mark >> fracEnd) & 1;
+  const unsigned expSigned = hasExponent & (sign >> (fracEnd + 1));
+  const unsigned expNegative = expSigned & (minus >> (fracEnd + 1));
+  const unsigned expFrom = fracEnd + hasExponent + expSigned;
+  const auto expEnd = static_cast<unsigned>(__builtin_ctz(stop & (~0u << expFrom)));
+  const unsigned expLength = expEnd - expFrom;
+  // The whole text, a mantissa of at least one character, an exponent the
+  // two bytes below can hold.
+  if (expEnd != size || (intEnd - intFrom) + hasSeparator == 0 || expLength > 2) return false;
+
+  alignas(16) unsigned char bytes[32] = {};
+  _mm_store_si128(reinterpret_cast<__m128i*>(bytes), v);
+  const int d0 = bytes[expFrom] - '0', d1 = bytes[expFrom + 1] - '0';
+  const int magnitude = expLength == 2 ? d0 * 10 + d1 : expLength == 1 ? d0 : 0;
+  out.e10 = (expNegative ? -magnitude : magnitude) - static_cast<int64_t>(fracEnd - fracFrom);
+  out.negative = minus & 1;
+  out.digits = 0;
+  out.zeros = 0;
+  if constexpr (kDigits) {
+    // The digits' values (0..9) in their bytes and 0 in every other byte, the
+    // integer digits moved up one byte over the separator: read as a 16-digit
+    // number, that is the mantissa times 10^(16 - fracEnd).
+    auto low = [](unsigned k) { return _mm_load_si128(reinterpret_cast<const __m128i*>(&kLowBytes[k])); };
+    const __m128i values = _mm_and_si128(_mm_and_si128(offset, isDigit), low(fracEnd));
+    const __m128i moved = low((intEnd + 1) & (0u - hasSeparator));
+    const __m128i joined = _mm_or_si128(_mm_and_si128(_mm_slli_si128(values, 1), moved), _mm_andnot_si128(moved, values));
+    const auto first = static_cast<uint64_t>(_mm_cvtsi128_si64(joined));
+    const auto second = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(joined, joined)));
+    out.digits = EightDigits(first) * 100000000 + EightDigits(second);
+    out.zeros = 16 - fracEnd;
+  }
+  return true;
+}
+
+}  // namespace block
+
 // What a caller needs from a text: its value; its value through the exact
 // conversion only (for the check that the shortcut agrees); or only a value
 // that tells whether the number lies within the double range (IsNumber): a
@@ -214,11 +404,12 @@ enum class Need { kValue, kExactValue, kRange };
 // working it out raised no floating-point flag); or any other number.
 enum class Read : uint8_t { kNone, kShort, kLong };
 
-// The grammar and the value of the text [p, end). The value comes back in a
-// register, not through memory: an 80-bit store and reload costs about as
-// much as the conversion itself.
-template <Need kNeed = Need::kValue>
-Extended Parse(const char* p, const char* const end, char separator, Read& read) {
+// The grammar and the value of the text [p, end), a character at a time. The
+// value comes back in a register, not through memory: an 80-bit store and
+// reload costs about as much as the conversion itself.
+template <Need kNeed>
+__attribute__((noinline)) Extended ParseByCharacters(const char* p, const char* const end, char separator,
+                                                     Read& read) {
   read = Read::kNone;
   // Step 1: the grammar, in one pass that also gathers the mantissa's digits
   // into an integer (it wraps past 19 digits, and is then not used). The
@@ -271,9 +462,25 @@ Extended Parse(const char* p, const char* const end, char separator, Read& read)
 // No conversion leaves a floating-point flag raised: the caller's next
 // computation starts from clear flags, as if no text had been read. The short
 // way raises none; the long way clears what glibc's conversion raised.
+//
+// The usual text is read as one block, in line in the caller: a call, and the
+// registers saved for the character-by-character reading, would take a fair
+// share of its time.
 template <Need kNeed = Need::kValue>
-Extended Parse(std::string_view text, Read& read, char separator = g_separator) {
-  return Parse<kNeed>(text.data(), text.data() + text.size(), separator, read);
+__attribute__((always_inline)) inline Extended Parse(std::string_view text, Read& read,
+                                                     char separator = g_separator) {
+  const char* const p = text.data();
+  const char* const end = p + text.size();
+  if constexpr (kNeed != Need::kExactValue) {
+    block::Short number;
+    if (block::PlainSeparator(separator) && block::Read<kNeed == Need::kValue>(p, end, separator, number) &&
+        number.e10 >= -short_value::kMaxPower && number.e10 <= short_value::kMaxPower) [[likely]] {
+      read = Read::kShort;
+      if constexpr (kNeed == Need::kRange) return 0.0L;
+      return short_value::Value(number.digits, number.e10 - number.zeros, number.negative);
+    }
+  }
+  return ParseByCharacters<kNeed>(p, end, separator, read);
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "solver/errors.h"
 #include "x87.h"
@@ -325,6 +329,39 @@ TEST(FormatNumber, ReparsesToFifteenDigits) {
 // ties between two Extended reals (an odd 65-bit integer times a power of
 // two, which rounds to even), integers whose rounding carries out to the next
 // power of two, and quotients at the edges of the reciprocal's range.
+// A text is read from its own bytes only, wherever it lies: one that ends
+// where readable memory ends (the next page unmapped), and one followed by
+// bytes that would make another number of it.
+TEST(ParseNumber, ReadsOnlyTheTextsOwnBytes) {
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* const memory = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<char*>(memory) + page, page, PROT_NONE), 0);
+  char* const pageEnd = static_cast<char*>(memory) + page;
+  for (const std::string text : {"7", "-5", "1.5", "-0.25", "123456", "12.5e-3", "-1234.567891", "999999999.5",
+                                 "1234567890123.45", "-1234567890.12345", "1234567890123456", "12e", "1.", "."}) {
+    SCOPED_TRACE(text);
+    const Extended expected = Reference(text == "." ? "0" : text);
+    std::memcpy(pageEnd - text.size(), text.data(), text.size());
+    const std::string_view atTheEnd(pageEnd - text.size(), text.size());
+    Extended value;
+    ASSERT_TRUE(TryParseNumber(atTheEnd, value));
+    EXPECT_TRUE(SameBits(value, expected)) << Hex(value);
+    EXPECT_TRUE(IsNumber(atTheEnd));
+    // The same text followed by digits, an exponent and a separator.
+    const std::string followed = text + "987e5.1";
+    std::memcpy(pageEnd - 64, followed.data(), followed.size());
+    ASSERT_TRUE(TryParseNumber(std::string_view(pageEnd - 64, text.size()), value));
+    EXPECT_TRUE(SameBits(value, expected)) << Hex(value);
+  }
+  // Not numbers, however the bytes after them would continue them.
+  for (const std::string text : {"-", "e5", "1e5x", "1-"}) {
+    std::memcpy(pageEnd - text.size(), text.data(), text.size());
+    EXPECT_FALSE(IsNumber(std::string_view(pageEnd - text.size(), text.size()))) << text;
+  }
+  munmap(memory, 2 * page);
+}
+
 TEST(ParseNumber, ShortWayRoundsAsTheExactConversionOnHardCases) {
   std::vector<std::string> texts;
   unsigned __int128 five = 1;
@@ -348,6 +385,31 @@ TEST(ParseNumber, ShortWayRoundsAsTheExactConversionOnHardCases) {
     for (int e = -27; e <= 27; ++e) {
       if (digits >= 10'000'000'000'000'000'000ULL) continue;
       texts.push_back(std::to_string(digits) + "e" + std::to_string(e));
+    }
+  }
+  // Numbers a hair from a halfway point: d x 10^-k with d x 2^m = i x 5^k + r,
+  // r = +-1 and d x 2^m / 5^k of 65 bits. For m >= 1, i is odd (i x 5^k has
+  // the parity of r), so the 65th bit is the halfway one and only r / 5^k
+  // lies beyond it: for k near 27 too close for a 128-bit power of ten to
+  // settle, and the exact division decides.
+  five = 1;
+  for (int k = 1; k <= 27; ++k) {
+    five *= 5;
+    const auto modulus = static_cast<uint64_t>(five);
+    auto mulMod = [&](uint64_t a, uint64_t b) {
+      return static_cast<uint64_t>(static_cast<unsigned __int128>(a) * b % modulus);
+    };
+    const uint64_t halfMod = (modulus + 1) / 2;  // 2^-1 modulo 5^k
+    uint64_t inverse = halfMod;                  // 2^-m modulo 5^k
+    for (int m = 1; m < 128; ++m, inverse = mulMod(inverse, halfMod)) {
+      const unsigned __int128 from = ((five << 64) + (static_cast<unsigned __int128>(1) << m) - 1) >> m;
+      const unsigned __int128 to = ((five << 65) - 1) >> m;
+      for (const uint64_t r : {uint64_t{1}, modulus - 1}) {
+        const uint64_t residue = mulMod(r, inverse);  // d modulo 5^k
+        const unsigned __int128 d = residue + (from > residue ? (from - residue + five - 1) / five * five : 0);
+        if (d == 0 || d > to || d >= 10'000'000'000'000'000'000ULL) continue;
+        texts.push_back(std::to_string(static_cast<uint64_t>(d)) + "e-" + std::to_string(k));
+      }
     }
   }
   for (const std::string& text : texts) {
