@@ -8,12 +8,17 @@
 //   solve    SolveSystem alone on the same matrix (filled beforehand), the
 //            yardstick for compute
 //   save     the save command writing the grid back
+//   exact    the step-by-step window's exact part on the same system, in its
+//            own process: how long the report takes, and the longest the
+//            window's event loop waits meanwhile (a tick is due every 10 ms)
 //
 // Each time is the best of several runs, with the spread (worst - best) / best.
-// The load and compute / solve alone have targets (targets.h). The compute
+// The load, compute / solve alone and the longest wait have targets (targets.h). The compute
 // result is checked against the solve alone, line by line, and the saved file
 // against the loaded one. Exit status 1 on a mismatch or a missed target.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -33,6 +38,7 @@
 #include "solver/data_file.h"
 #include "solver/number_text.h"
 #include "solver/solve_system.h"
+#include "solution_window.h"
 #include "targets.h"
 #include "tform1.h"
 #include "timing.h"
@@ -120,18 +126,43 @@ int main(int argc, char** argv) {
     form.Zapiszdaneukadurwna1Click(nullptr);
   });
 
+  // The step-by-step window on the last computation.
+  form.Krokpokroku1Click(nullptr);
+  SolutionWindow* steps = form.findChild<SolutionWindow*>();
+  QElapsedTimer clock;
+  qint64 last = 0, longest = 0;
+  QEventLoop waiting;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    longest = std::max(longest, clock.elapsed() - last);
+    last = clock.elapsed();
+    if (!steps || !steps->Computing() || clock.elapsed() > 600000) waiting.quit();
+  });
+  clock.start();
+  tick.start(10);
+  waiting.exec();
+  tick.stop();
+  const double exactSeconds = static_cast<double>(clock.elapsed()) / 1e3;
+
   std::printf("Window commands, n = 1000 (1,001,000 cells), offscreen\n");
   Report("load", load);
   Report("compute", compute);
   Report("solve", solve);
   Report("save", save);
-  Targets targets(22);
+  std::printf("%-8s report %6.3f s   longest wait of the window %lld ms\n", "exact", exactSeconds,
+              static_cast<long long>(longest));
+  Targets targets(26);
   targets.AtMost("load", load.best * 1e3, 100, " ms", 1);
   targets.AtMost("compute / solve alone", compute.best / solve.best, 1.1);
+  targets.AtMost("window's wait, exact part", static_cast<double>(longest), 100, " ms", 0);
 
   bool ok = true;
   if (form.Memo1->toPlainText() != expected) {
     std::printf("MISMATCH: the result list differs from the solve alone\n");
+    ok = false;
+  }
+  if (!steps || steps->Computing() || !steps->WholeText().contains(QString::fromUtf8("Rozwiązanie dokładne"))) {
+    std::printf("MISMATCH: the step-by-step window has no exact answer\n");
     ok = false;
   }
   QFile back(saved);
