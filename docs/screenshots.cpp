@@ -3,8 +3,12 @@
 //   main_window.png   the main window with the worked example of the About
 //                     window typed in and solved by the Compute command
 //   about_window.png  the About window, opened by the About command
-//   step_window.png   "Krok po kroku…" for that example, with the exact part
-//                     done and the steps in exact fractions
+//   step_window_program.png, step_window.png
+//                     "Krok po kroku…" for that example, with the exact part
+//                     done: the program's own steps, then the steps in exact
+//                     fractions
+//   step_window_12.png  the same window for 12 unknowns with small integer
+//                     coefficients, whose answer is 1, 2, ..., 12
 // Usage: velmora_screenshots [output folder, default "."]
 #include <QCheckBox>
 #include <QDir>
@@ -46,16 +50,44 @@ int main(int argc, char** argv) {
   save(Form1, "main_window.png");
 
   // The step window computes its exact part in a process of its own; wait for
-  // it (a few milliseconds for three unknowns, a minute at the most).
-  Form1->Krokpokroku1Click(Form1->Krokpokroku1);
-  auto* steps = Form1->findChild<SolutionWindow*>();
-  steps->resize(760, 560);
-  QElapsedTimer waited;
-  waited.start();
-  while (steps->Computing() && waited.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  // it (a few milliseconds for a small system, a minute at the most).
+  auto openSteps = [] {
+    Form1->Krokpokroku1Click(Form1->Krokpokroku1);
+    auto* steps = Form1->findChild<SolutionWindow*>();
+    steps->resize(760, 560);
+    QElapsedTimer waited;
+    waited.start();
+    while (steps->Computing() && waited.elapsed() < 60000)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return steps;
+  };
+  SolutionWindow* steps = openSteps();
+  save(steps, "step_window_program.png");
   steps->FractionsBox->setChecked(true);
   QCoreApplication::processEvents();
   save(steps, "step_window.png");
+  steps->FractionsBox->setChecked(false);
+  steps->close();
+
+  // 12 unknowns: coefficients -9..9 from a fixed sequence, right-hand sides
+  // that make the answer 1, 2, ..., 12.
+  const int n = 12;
+  Form1->ScrollBar1->setValue(n);
+  unsigned seed = 12;
+  for (int r = 1; r <= n; ++r) {
+    long rhs = 0;
+    for (int c = 1; c <= n; ++c) {
+      seed = seed * 1103515245u + 12345u;
+      const int a = static_cast<int>((seed >> 16) % 19) - 9;
+      rhs += static_cast<long>(a) * c;
+      Form1->StringGrid1->SetCell(c, r, QByteArray::number(a));
+    }
+    Form1->StringGrid1->SetCell(n + 1, r, QByteArray::number(rhs));
+  }
+  Form1->Button1Click(Form1->Button1);
+  QCoreApplication::processEvents();
+  steps = openSteps();
+  save(steps, "step_window_12.png");
   steps->close();
 
   // The About command runs its window modally; picture it once it is up.
