@@ -299,8 +299,6 @@ constexpr std::array<unsigned __int128, 17> MakeLowBytes() {
 }
 constexpr std::array<unsigned __int128, 17> kLowBytes = MakeLowBytes();
 
-constexpr unsigned __int128 Repeat(uint8_t byte) { return ~static_cast<unsigned __int128>(0) / 0xFF * byte; }
-
 // Eight decimal digits, one per byte (values 0..9, the most significant in
 // the lowest byte), as an integer.
 inline uint64_t EightDigits(uint64_t v) {
