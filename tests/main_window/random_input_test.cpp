@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -357,7 +358,9 @@ class RandomInputTest : public QObject {
       QVERIFY2(warnings.isEmpty(),
                qPrintable(QStringLiteral("seed %1, event %2: %3").arg(seed).arg(event).arg(warnings.join("; "))));
     }
-    if (seconds > 0) qInfo("seed %u: %d events in %lld s", seed, event, clock.elapsed() / 1000);
+    // On standard error directly: Qt Test stops printing messages after its
+    // limit, which the offscreen platform's own notes reach in a long run.
+    if (seconds > 0) std::fprintf(stderr, "seed %u: %d events in %lld s\n", seed, event, clock.elapsed() / 1000);
     // A last save and load, so every run checks one.
     SaveAndLoad(event);
   }
