@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include "exact/decimal_text.h"
 #include "exact/exact_format.h"
@@ -102,22 +103,37 @@ Residual Residuals(const ExactSystem& system, const std::vector<Rational>& x) {
   return out;
 }
 
-// |A|1, the largest column sum of |a|: row r's integers over 10^Scale(r).
+// |A|1, the largest column sum of |a|: row r's integers over 10^Scale(r). The
+// sums are taken in integers over the common denominator 10^(largest scale),
+// which is divided out once: a fraction's sum at each entry would reduce by a
+// gcd a million times at n = 1000.
 Rational ColumnSumNorm(const ExactSystem& system) {
   const int n = system.Unknowns();
-  Rational largest, sum, entry, scale;
-  for (int c = 0; c < n; ++c) {
-    fmpq_zero(sum.get());
-    for (int r = 0; r < n; ++r) {
-      fmpq_set_fmpz_frac(entry.get(), system.Rows().at(r, c), Integer(1).get());
-      fmpq_abs(entry.get(), entry.get());
-      PowerOfTen(scale.get(), -system.Scale(r));
-      fmpq_mul(entry.get(), entry.get(), scale.get());
-      fmpq_add(sum.get(), sum.get(), entry.get());
+  const auto count = static_cast<size_t>(n);
+  long top = 0;
+  for (int r = 0; r < n; ++r) top = std::max(top, system.Scale(r));
+  std::vector<Integer> sums(count);
+  Integer multiplier;
+  for (int r = 0; r < n; ++r) {
+    fmpz_set_ui(multiplier.get(), 10);
+    fmpz_pow_ui(multiplier.get(), multiplier.get(), static_cast<ulong>(top - system.Scale(r)));
+    for (int c = 0; c < n; ++c) {
+      const fmpz* a = system.Rows().at(r, c);
+      if (fmpz_sgn(a) < 0)
+        fmpz_submul(sums[static_cast<size_t>(c)].get(), a, multiplier.get());
+      else
+        fmpz_addmul(sums[static_cast<size_t>(c)].get(), a, multiplier.get());
     }
-    if (fmpq_cmp(sum.get(), largest.get()) > 0) fmpq_set(largest.get(), sum.get());
   }
-  return largest;
+  const Integer* largest = &sums[0];
+  for (const Integer& sum : sums)
+    if (fmpz_cmp(sum.get(), largest->get()) > 0) largest = &sum;
+  Integer denominator;
+  fmpz_set_ui(denominator.get(), 10);
+  fmpz_pow_ui(denominator.get(), denominator.get(), static_cast<ulong>(top));
+  Rational norm;
+  fmpq_set_fmpz_frac(norm.get(), largest->get(), denominator.get());
+  return norm;
 }
 
 }  // namespace
@@ -192,11 +208,29 @@ AccuracyReport CheckAccuracy(const ExactSystem& system, const ExactSolution& sol
   // Step 4: the condition number's lower bound |A|1 |e|1 / |r|1 from the
   // 80-bit values' error e and residual r (both 0 or neither: A is regular).
   if (solution.Kind() != Solvability::Unique || fmpq_is_zero(internal.sum.get())) return report;
-  Rational errorSum, bound;
+  // Each |e| enters the sum rounded down to 64 significant bits, a fraction
+  // over a power of two: the sum stays a lower bound, and adding it costs no
+  // gcd of the exact values' long denominators.
+  Rational errorSum, bound, term;
+  Integer quotient, divisor;
   for (int j = 0; j < n; ++j) {
     fmpq_sub(error.get(), x[static_cast<size_t>(j)].get(), solution.Value(j + 1));
+    if (fmpq_is_zero(error.get())) continue;
     fmpq_abs(error.get(), error.get());
-    fmpq_add(errorSum.get(), errorSum.get(), error.get());
+    const long shift = 64 - static_cast<long>(fmpz_bits(fmpq_numref(error.get()))) +
+                       static_cast<long>(fmpz_bits(fmpq_denref(error.get())));
+    if (shift >= 0) {
+      fmpz_mul_2exp(quotient.get(), fmpq_numref(error.get()), static_cast<ulong>(shift));
+      fmpz_fdiv_q(quotient.get(), quotient.get(), fmpq_denref(error.get()));
+      fmpq_set_fmpz_frac(term.get(), quotient.get(), Integer(1).get());
+      fmpq_div_2exp(term.get(), term.get(), static_cast<ulong>(shift));
+    } else {
+      fmpz_mul_2exp(divisor.get(), fmpq_denref(error.get()), static_cast<ulong>(-shift));
+      fmpz_fdiv_q(quotient.get(), fmpq_numref(error.get()), divisor.get());
+      fmpq_set_fmpz_frac(term.get(), quotient.get(), Integer(1).get());
+      fmpq_mul_2exp(term.get(), term.get(), static_cast<ulong>(-shift));
+    }
+    fmpq_add(errorSum.get(), errorSum.get(), term.get());
   }
   fmpq_mul(bound.get(), ColumnSumNorm(system).get(), errorSum.get());
   fmpq_div(bound.get(), bound.get(), internal.sum.get());

@@ -25,9 +25,10 @@
 //        the largest |Ax - b| over the equations, exactly, with its equation,
 //        as a decimal of 6 significant digits: of the answer as shown, and of
 //        the 80-bit values behind it. With those: a lower bound on the
-//        condition number k1(A) = |A|1 |A^-1|1 (column-sum norms), exact and
+//        condition number k1(A) = |A|1 |A^-1|1 (column-sum norms), proven and
 //        cheap: the 80-bit values' error e and residual r satisfy e = A^-1 r,
-//        so |A^-1|1 >= |e|1 / |r|1 and k1(A) >= |A|1 |e|1 / |r|1. None when
+//        so |A^-1|1 >= |e|1 / |r|1 and k1(A) >= |A|1 |e|1 / |r|1 (each |e_i|
+//        rounded down to 64 significant bits, the rest exact). None when
 //        those values are exact. Elimination's rounding errors point mostly
 //        along A^-1's largest direction, so the bound tends to come near
 //        k1(A) itself; being a bound, it never calls a system worse than it is.
