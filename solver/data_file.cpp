@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -38,32 +39,59 @@ std::string_view DataPart(std::string_view bytes) {
   return bytes;
 }
 
-// The first CR or LF in [p, end), or end: sixteen bytes at a time, as lines
-// are short and a byte-by-byte loop pays a mispredicted branch at every end.
-const char* FindLineEnd(const char* p, const char* const end) {
+// The line ends of a block of 64 bytes: bit i for byte i.
+struct EndMasks {
+  uint64_t cr = 0, lf = 0;
+};
+
+EndMasks Masks(const char* p) {
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  for (; end - p >= 16; p += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int ends = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
-    if (ends != 0) return p + __builtin_ctz(static_cast<unsigned>(ends));
+  EndMasks m;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    m.cr |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr)))) << (16 * k);
+    m.lf |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf)))) << (16 * k);
   }
-  while (p != end && *p != '\r' && *p != '\n') ++p;
-  return p;
+  return m;
 }
 
-// Calls line(text) for each line of the data, by the reading rules.
+// Calls block(offset, ends, marks) for each 64 bytes of the data: `marks` has
+// a bit at every CR and LF, `ends` at those that end a line (a CR, or an LF
+// not right after a CR: CR LF is one line end, LF CR two). The last block is
+// copied into zeros, which end nothing.
+template <typename Block>
+void ForEachBlock(std::string_view bytes, Block&& block) {
+  uint64_t crBefore = 0;  // a CR as the previous block's last byte
+  for (size_t offset = 0; offset < bytes.size(); offset += 64) {
+    EndMasks m;
+    if (bytes.size() - offset >= 64) {
+      m = Masks(bytes.data() + offset);
+    } else {
+      char last[64] = {};
+      std::memcpy(last, bytes.data() + offset, bytes.size() - offset);
+      m = Masks(last);
+    }
+    const uint64_t afterCr = (m.cr << 1) | crBefore;
+    crBefore = m.cr >> 63;
+    block(offset, m.cr | (m.lf & ~afterCr), m.cr | m.lf);
+  }
+}
+
+// Calls line(text) for each line of the data, by the reading rules: every
+// line end ends one line, and text after the last one is a line too.
 template <typename Line>
 void ForEachLine(std::string_view bytes, Line&& line) {
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
-  while (p != end) {
-    const char* const lineEnd = FindLineEnd(p, end);
-    line(std::string_view(p, static_cast<size_t>(lineEnd - p)));
-    if (lineEnd == end) return;  // a last line without a line end
-    // CR LF is one line end; LF CR is two, so only a CR swallows a following LF.
-    p = lineEnd + ((*lineEnd == '\r' && lineEnd + 1 != end && lineEnd[1] == '\n') ? 2 : 1);
-  }
+  size_t start = 0;
+  ForEachBlock(bytes, [&](size_t offset, uint64_t ends, uint64_t marks) {
+    for (; marks != 0; marks &= marks - 1) {
+      const auto bit = static_cast<unsigned>(__builtin_ctzll(marks));
+      const size_t at = offset + bit;
+      if ((ends >> bit) & 1) line(std::string_view(bytes.data() + start, at - start));
+      start = at + 1;  // past a line end, or past the LF of a CR LF
+    }
+  });
+  if (start < bytes.size()) line(bytes.substr(start));
 }
 
 }  // namespace
@@ -77,9 +105,13 @@ std::vector<std::string_view> SplitDataLines(std::string_view bytes) {
 }
 
 size_t CountDataLines(std::string_view bytes) {
-  size_t count = 0;
-  ForEachLine(DataPart(bytes), [&count](std::string_view) { ++count; });
-  return count;
+  bytes = DataPart(bytes);
+  size_t count = 0, start = 0;
+  ForEachBlock(bytes, [&](size_t offset, uint64_t ends, uint64_t marks) {
+    count += static_cast<size_t>(__builtin_popcountll(ends));
+    if (marks != 0) start = offset + 64 - static_cast<size_t>(__builtin_clzll(marks));
+  });
+  return count + (start < bytes.size() ? 1 : 0);
 }
 
 int UnknownsForLineCount(size_t lineCount) {
