@@ -1,6 +1,9 @@
 #include "solver/system_answer.h"
 
 #include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include "solver/errors.h"
 #include "solver/number_text.h"
@@ -18,6 +21,47 @@ void TextRows::ForEachInRow(int row, const std::function<void(int col, std::stri
   for (int c = 0; c <= texts_.Unknowns(); ++c) visit(c, texts_.Text(row, c));
 }
 
+namespace {
+
+// From this many unknowns on, the cells of a large system are read by two
+// threads, each half of the rows: converting a million texts takes about a
+// tenth of the solve's time, while the solve has both cores.
+constexpr int kTwoThreadReadUnknowns = 200;
+
+// Runs second on a thread of its own while first runs here, when the system
+// is large enough and nothing is kept in row order (kept texts are appended
+// row by row); false, having run neither, otherwise or when no thread can be
+// started.
+template <typename Second, typename First>
+bool ReadInTwoHalves(int n, bool keepTexts, Second&& second, First&& first) {
+  if (keepTexts || n < kTwoThreadReadUnknowns) return false;
+  std::exception_ptr secondFailed;
+  std::thread helper;
+  try {
+    helper = std::thread([&] {
+      try {
+        second();
+      } catch (...) {
+        secondFailed = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  std::exception_ptr firstFailed;
+  try {
+    first();
+  } catch (...) {
+    firstFailed = std::current_exception();
+  }
+  helper.join();
+  if (firstFailed) std::rethrow_exception(firstFailed);
+  if (secondFailed) std::rethrow_exception(secondFailed);
+  return true;
+}
+
+}  // namespace
+
 SystemAnswer AnswerSystem(int n, char separator, const CellRows& rows, const AnswerHooks& hooks) {
   SystemAnswer result(n, separator, hooks.keepTexts);
   ProgramAnswer& answer = result.answer;
@@ -34,18 +78,24 @@ SystemAnswer AnswerSystem(int n, char separator, const CellRows& rows, const Ans
   Extended** a = arrays.matrix.get();
   const auto width = static_cast<size_t>(n) + 1;
   result.cells.assign(static_cast<size_t>(n) * width, CellKind::kNotNumber);
-  bool beyondDouble = false;
-  for (int r = 0; r < n; ++r) {
-    std::fill(a[r], a[r] + n + 1, 0.0L);
-    CellKind* kinds = result.cells.data() + static_cast<size_t>(r) * width;
-    rows.ForEachInRow(r, [&](int c, std::string_view text) {
-      const CellKind kind = ClassifyCell(text, separator, a[r][c]);
-      kinds[c] = kind;
-      beyondDouble |= kind == CellKind::kBeyondDouble;
-      if (kind == CellKind::kNumber && hooks.keepTexts) result.texts.Put(c, text);
-    });
-    if (hooks.keepTexts) result.texts.EndRow();
-  }
+  auto readRows = [&](int from, int to, bool& beyondDouble) {
+    for (int r = from; r < to; ++r) {
+      std::fill(a[r], a[r] + n + 1, 0.0L);
+      CellKind* kinds = result.cells.data() + static_cast<size_t>(r) * width;
+      rows.ForEachInRow(r, [&](int c, std::string_view text) {
+        const CellKind kind = ClassifyCell(text, separator, a[r][c]);
+        kinds[c] = kind;
+        beyondDouble |= kind == CellKind::kBeyondDouble;
+        if (kind == CellKind::kNumber && hooks.keepTexts) result.texts.Put(c, text);
+      });
+      if (hooks.keepTexts) result.texts.EndRow();
+    }
+  };
+  bool beyondDouble = false, beyondInSecondHalf = false;
+  if (!ReadInTwoHalves(n, hooks.keepTexts, [&] { readRows(n / 2, n, beyondInSecondHalf); },
+                       [&] { readRows(0, n / 2, beyondDouble); }))
+    readRows(0, n, beyondDouble);
+  beyondDouble |= beyondInSecondHalf;
   result.notNumbers = static_cast<size_t>(std::count(result.cells.begin(), result.cells.end(), CellKind::kNotNumber));
   if (n <= kMaxRecordedUnknowns)
     for (int r = 0; r < n; ++r) result.matrix.insert(result.matrix.end(), a[r], a[r] + n + 1);

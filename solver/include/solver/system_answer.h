@@ -69,7 +69,8 @@ class CellRows {
  public:
   virtual ~CellRows() = default;
   // Calls visit(col, text) for the row's cells that hold a text, columns in
-  // increasing order; every col is in 0..n.
+  // increasing order; every col is in 0..n. Called for different rows from
+  // two threads at once when a large system is read.
   virtual void ForEachInRow(int row, const std::function<void(int col, std::string_view text)>& visit) const = 0;
 };
 
