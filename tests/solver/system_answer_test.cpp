@@ -98,6 +98,42 @@ TEST(AnswerSystem, EachWayTheWorkEnds) {
   }
 }
 
+// A large system is read by two threads, each half of the rows, unless the
+// texts are kept: both ways classify every cell alike and give the same
+// answer, and a number beyond the double range in either half is found.
+TEST(AnswerSystem, LargeSystemsReadInHalvesAsInOne) {
+  const int n = 300;
+  auto lines = [&](const std::string& lastCell) {
+    std::vector<std::string> l;
+    for (int r = 0; r < n; ++r) {
+      for (int c = 0; c < n; ++c) l.push_back(c == r ? "2" : "0");
+      l.push_back(std::to_string(2 * (r + 1)));
+    }
+    l[10 * (n + 1) + 3] = "1,5";          // first half: no number under '.'
+    l[(n - 1) * (n + 1) + 5] = "abc";     // second half
+    l[(n - 1) * (n + 1) + n] = lastCell;  // the last right-hand side
+    return l;
+  };
+  const std::vector<std::string> solvable = lines("600"), beyond = lines("1e400");
+  for (const bool keepTexts : {false, true}) {
+    SCOPED_TRACE(keepTexts ? "texts kept" : "texts not kept");
+    AnswerHooks hooks;
+    hooks.keepTexts = keepTexts;
+    const auto views = Views(solvable);
+    const SystemAnswer a = AnswerSystem(n, '.', LineRows(views, n), hooks);
+    ASSERT_EQ(a.answer.outcome, ProgramAnswer::Outcome::kSolved);
+    EXPECT_EQ(a.notNumbers, 2u);
+    EXPECT_EQ(a.cells[static_cast<size_t>(10 * (n + 1) + 3)], CellKind::kNotNumber);
+    EXPECT_EQ(a.cells[static_cast<size_t>((n - 1) * (n + 1) + 5)], CellKind::kNotNumber);
+    ASSERT_EQ(a.answer.shown.size(), static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(a.answer.shown[static_cast<size_t>(i)], std::to_string(n - i));
+    const auto beyondViews = Views(beyond);
+    const SystemAnswer b = AnswerSystem(n, '.', LineRows(beyondViews, n), hooks);
+    EXPECT_EQ(b.answer.outcome, ProgramAnswer::Outcome::kBeyondDouble);
+    EXPECT_EQ(b.cells.back(), CellKind::kBeyondDouble);
+  }
+}
+
 // A hook's error passes through (Compute ends at a cell beyond the double
 // range this way).
 TEST(AnswerSystem, AHooksErrorPassesThrough) {
