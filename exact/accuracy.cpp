@@ -136,6 +136,27 @@ Rational ColumnSumNorm(const ExactSystem& system) {
   return norm;
 }
 
+// v >= 0 rounded down to 64 significant bits: floor(v 2^s) / 2^s, with s
+// chosen so that the quotient has 64 or 65 bits.
+void FloorTo64Bits(fmpq_t out, const fmpq_t v) {
+  if (fmpq_is_zero(v)) {
+    fmpq_zero(out);
+    return;
+  }
+  const long shift = 64 - static_cast<long>(fmpz_bits(fmpq_numref(v))) + static_cast<long>(fmpz_bits(fmpq_denref(v)));
+  if (shift >= 0)
+    fmpq_mul_2exp(out, v, static_cast<ulong>(shift));
+  else
+    fmpq_div_2exp(out, v, static_cast<ulong>(-shift));
+  Integer quotient;
+  fmpz_fdiv_q(quotient.get(), fmpq_numref(out), fmpq_denref(out));
+  fmpq_set_fmpz_frac(out, quotient.get(), Integer(1).get());
+  if (shift >= 0)
+    fmpq_div_2exp(out, out, static_cast<ulong>(shift));
+  else
+    fmpq_mul_2exp(out, out, static_cast<ulong>(-shift));
+}
+
 }  // namespace
 
 int CorrectDigits(const fmpq_t shown, const fmpq_t exact) {
@@ -212,24 +233,10 @@ AccuracyReport CheckAccuracy(const ExactSystem& system, const ExactSolution& sol
   // over a power of two: the sum stays a lower bound, and adding it costs no
   // gcd of the exact values' long denominators.
   Rational errorSum, bound, term;
-  Integer quotient, divisor;
   for (int j = 0; j < n; ++j) {
     fmpq_sub(error.get(), x[static_cast<size_t>(j)].get(), solution.Value(j + 1));
-    if (fmpq_is_zero(error.get())) continue;
     fmpq_abs(error.get(), error.get());
-    const long shift = 64 - static_cast<long>(fmpz_bits(fmpq_numref(error.get()))) +
-                       static_cast<long>(fmpz_bits(fmpq_denref(error.get())));
-    if (shift >= 0) {
-      fmpz_mul_2exp(quotient.get(), fmpq_numref(error.get()), static_cast<ulong>(shift));
-      fmpz_fdiv_q(quotient.get(), quotient.get(), fmpq_denref(error.get()));
-      fmpq_set_fmpz_frac(term.get(), quotient.get(), Integer(1).get());
-      fmpq_div_2exp(term.get(), term.get(), static_cast<ulong>(shift));
-    } else {
-      fmpz_mul_2exp(divisor.get(), fmpq_denref(error.get()), static_cast<ulong>(-shift));
-      fmpz_fdiv_q(quotient.get(), fmpq_numref(error.get()), divisor.get());
-      fmpq_set_fmpz_frac(term.get(), quotient.get(), Integer(1).get());
-      fmpq_mul_2exp(term.get(), term.get(), static_cast<ulong>(-shift));
-    }
+    FloorTo64Bits(term.get(), error.get());
     fmpq_add(errorSum.get(), errorSum.get(), term.get());
   }
   fmpq_mul(bound.get(), ColumnSumNorm(system).get(), errorSum.get());

@@ -364,20 +364,24 @@ std::string Notes(const std::vector<std::string>& notes) {
 
 std::string DeterminantText(const ExactSystem& system, const ExactSolution& solution, char separator,
                             Length length) {
-  const std::string intro = "Wyznacznik macierzy współczynników: ";
   Rational det;
-  if (!Determinant(det.get(), system, solution))
+  const bool known = Determinant(det.get(), system, solution);
+  return DeterminantText(known ? det.get() : nullptr, solution.Rank() < system.Unknowns(), separator, length);
+}
+
+std::string DeterminantText(const fmpq* det, bool rankBelowN, char separator, Length length) {
+  const std::string intro = "Wyznacznik macierzy współczynników: ";
+  if (det == nullptr)
     return intro + "nie obliczono go (dokładnie liczy się go dla układów do " +
            FormatInteger(kMaxDeterminantUnknowns) +
            " niewiadomych;\nprzy większych trwałoby to dłużej niż całe rozwiązanie dokładne).\n";
-  if (fmpq_is_zero(det.get()))
-    return intro + "det A = 0" +
-           (solution.Rank() < system.Unknowns() ? " (rząd mniejszy niż liczba niewiadomych).\n" : ".\n");
+  if (fmpq_is_zero(det))
+    return intro + "det A = 0" + (rankBelowN ? " (rząd mniejszy niż liczba niewiadomych).\n" : ".\n");
   std::vector<std::string> notes;
-  std::string text = intro + "det A = " + Number(det.get(), length, notes);
-  if (!fmpz_is_one(fmpq_denref(det.get()))) {
+  std::string text = intro + "det A = " + Number(det, length, notes);
+  if (!fmpz_is_one(fmpq_denref(det))) {
     bool whole = true;
-    const std::string decimal = DecimalText(det.get(), kExactDigits, separator, &whole);
+    const std::string decimal = DecimalText(det, kExactDigits, separator, &whole);
     text += (whole ? " = " : " ≈ ") + decimal;
   }
   return text + Notes(notes) + "\n";
@@ -623,10 +627,14 @@ ExactReportTexts BuildExactReport(const SystemTexts& texts, const ProgramAnswer&
   const ExactSystem system(texts, control);
   const ExactSolution solution = SolveExactly(system, control);
   control.Enter(ExactControl::Stage::Checking);
+  // The determinant once, for both lengths of the text.
+  Rational det;
+  const fmpq* const known = Determinant(det.get(), system, solution) ? det.get() : nullptr;
+  const bool rankBelowN = solution.Rank() < system.Unknowns();
   report.exact = ExactText(solution, texts.Separator(), Length::Whole) +
-                 DeterminantText(system, solution, texts.Separator(), Length::Whole);
+                 DeterminantText(known, rankBelowN, texts.Separator(), Length::Whole);
   report.exactShortened = ExactText(solution, texts.Separator(), Length::Shortened) +
-                          DeterminantText(system, solution, texts.Separator(), Length::Shortened);
+                          DeterminantText(known, rankBelowN, texts.Separator(), Length::Shortened);
   report.accuracy = AccuracyText(CheckAccuracy(system, solution, answer, texts.Separator()));
   if (texts.Unknowns() <= kMaxRecordedUnknowns) report.exactSteps = ExactStepsText(system);
   return report;

@@ -16,7 +16,9 @@
 //                          one line: the coefficient matrix's determinant as
 //                          a fraction and a decimal of kExactDigits digits, 0
 //                          for a rank below n, or why it was not computed
-//                          (exact/exact_solve.h: Determinant)
+//                          (exact/exact_solve.h: Determinant); or the same
+//                          from a determinant already computed (nullptr: not
+//                          computed) and whether the rank is below n
 // AccuracyText(report)     a table of the program's answer, the exact one and
 //                          the correct digits, the largest residual, and one
 //                          sentence telling the user what that means
@@ -41,4 +43,5 @@ enum class Length { Whole, Shortened };
 std::string ExactText(const ExactSolution& solution, char separator, Length length);
 std::string DeterminantText(const ExactSystem& system, const ExactSolution& solution, char separator,
                             Length length);
+std::string DeterminantText(const fmpq* det, bool rankBelowN, char separator, Length length);
 std::string AccuracyText(const AccuracyReport& report);
