@@ -81,9 +81,10 @@ TEST(CountDataLines, AgreesWithSplitDataLines) {
   }
 }
 
-// The split looks for line ends sixteen bytes at a time: against the reading
-// rules applied byte by byte, on texts long enough to cross several of those
-// blocks, with line ends at every position in and around them.
+// The split and the count look for line ends 64 bytes at a time: against the
+// reading rules applied byte by byte, on texts long enough to cross several
+// of those blocks, with line ends at every position in and around them, and a
+// CR LF, LF CR or byte 0 on each side of every block boundary.
 TEST(SplitDataLines, AgreesWithTheRulesByteByByte) {
   auto plain = [](std::string_view bytes) {
     std::vector<std::string> lines;
@@ -105,12 +106,20 @@ TEST(SplitDataLines, AgreesWithTheRulesByteByByte) {
   std::mt19937 gen(5);
   const char alphabet[] = {'1', '2', ' ', '\r', '\n', '\0'};
   for (int t = 0; t < 20000; ++t) {
-    std::string text(gen() % 70, ' ');
+    std::string text(gen() % 200, ' ');
     // Mostly digits, so the line ends fall anywhere in a block; a byte 0 now and then.
     for (char& c : text) c = alphabet[gen() % 8 < 6 ? gen() % 3 : 3 + gen() % (gen() % 20 == 0 ? 3 : 2)];
     ASSERT_EQ(Lines(text), plain(text)) << testing::PrintToString(text);
     ASSERT_EQ(CountDataLines(text), plain(text).size()) << testing::PrintToString(text);
   }
+  for (const size_t at : {62, 63, 64, 65, 126, 127, 128, 129})
+    for (const std::string& pair : {std::string("\r\n"), std::string("\n\r"), std::string("\r\0", 2)})
+      for (const size_t length : {at + 2, at + 3, size_t{200}}) {
+        std::string text(length, '1');
+        text.replace(at, 2, pair);
+        ASSERT_EQ(Lines(text), plain(text)) << testing::PrintToString(text);
+        ASSERT_EQ(CountDataLines(text), plain(text).size()) << testing::PrintToString(text);
+      }
 }
 
 TEST(UnknownsForLineCount, OnlyExactProductsFrom2To1000) {
