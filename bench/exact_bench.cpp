@@ -148,7 +148,7 @@ Figures Run(const SystemTexts& texts, int runs, bool regular, bool& ok) {
     figures.program.Add(Seconds([&] { answer = AnswerSystem(n, texts.Separator(), TextRows(texts)).answer; }));
     ExactReportTexts report;
     figures.whole.Add(Seconds([&] { report = BuildExactReport(texts, answer); }));
-    figures.textBytes = report.exact.size() + report.accuracy.size();
+    figures.textBytes = report.exact.Plain().size() + report.accuracy.Plain().size();
     // The stages one by one, and the checks.
     std::optional<ExactSystem> system;
     figures.read.Add(Seconds([&] { system.emplace(texts); }));
@@ -158,8 +158,8 @@ Figures Run(const SystemTexts& texts, int runs, bool regular, bool& ok) {
     size_t restBytes = 0;
     figures.rest.Add(Seconds([&] {
       accuracy = CheckAccuracy(*system, *solution, answer, '.');
-      restBytes = ExactText(*solution, '.', Length::Whole).size() +
-                  ExactText(*solution, '.', Length::Shortened).size() + AccuracyText(accuracy).size();
+      restBytes = ExactText(*solution, '.', Length::Whole).Plain().size() +
+                  ExactText(*solution, '.', Length::Shortened).Plain().size() + AccuracyText(accuracy).Plain().size();
     }));
     if (restBytes < figures.textBytes) {
       std::printf("CHECK FAILED: n = %d, the stages wrote less than the whole\n", n);

@@ -186,7 +186,8 @@ void ReportNotNumbers(const std::string& source, const NotNumbers& lines, bool s
 void PrintExactReports(const SolveReport& report, const Options& options) {
   if ((!options.exact && !options.check) || !report.system) return;
   const ExactReportTexts texts = BuildExactReport(report.system->texts, report.system->answer);
-  auto print = [](const std::string& text) {
+  auto print = [](const ReportBlocks& part) {
+    const std::string text = part.Plain();
     std::fputc('\n', stdout);
     std::fwrite(text.data(), 1, text.size(), stdout);
   };

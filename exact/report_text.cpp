@@ -9,16 +9,10 @@
 
 #include "exact/decimal_text.h"
 #include "exact/exact_format.h"
+#include "exact/report_blocks.h"
 #include "solver/number_text.h"
 
 namespace {
-
-// Characters, not bytes: the texts are UTF-8.
-size_t Width(const std::string& s) {
-  return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
-std::string Heading(const std::string& title) { return title + "\n" + std::string(Width(title), '=') + "\n"; }
 
 std::string Row(int r) { return std::string("w").append(FormatInteger(r + 1)); }
 std::string Unknown(int u) { return std::string("x[").append(FormatInteger(u)).append("]"); }
@@ -29,28 +23,10 @@ std::string Operand(Extended v) {
   return s[0] == '-' ? "(" + s + ")" : s;
 }
 
-// Rows of cells, each column right-aligned to its widest cell, "|" before the
-// right-hand side; each line starts with its label and an indent.
-std::string Table(const std::vector<std::string>& labels, const std::vector<std::vector<std::string>>& rows,
-                  const std::string& indent) {
-  std::vector<size_t> widths;
-  for (const auto& row : rows)
-    for (size_t c = 0; c < row.size(); ++c) {
-      if (widths.size() <= c) widths.push_back(0);
-      widths[c] = std::max(widths[c], Width(row[c]));
-    }
-  size_t labelWidth = 0;
-  for (const auto& l : labels) labelWidth = std::max(labelWidth, Width(l));
-  std::string text;
-  for (size_t r = 0; r < rows.size(); ++r) {
-    text += indent + labels[r] + std::string(labelWidth - Width(labels[r]), ' ') + " ";
-    for (size_t c = 0; c < rows[r].size(); ++c) {
-      text += c + 1 == rows[r].size() ? " | " : " ";
-      text += std::string(widths[c] - Width(rows[r][c]), ' ') + rows[r][c];
-    }
-    text += "\n";
-  }
-  return text;
+// Rows of cells, right-aligned, "|" before the right-hand side.
+ReportTable Table(std::vector<std::string> labels, std::vector<std::vector<std::string>> rows,
+                  const std::string& indent, std::string marks = {}) {
+  return {ReportTable::Style::kMatrix, indent, std::move(marks), std::move(labels), std::move(rows)};
 }
 
 std::vector<std::string> Formatted(const std::vector<Extended>& values) {
@@ -59,21 +35,19 @@ std::vector<std::string> Formatted(const std::vector<Extended>& values) {
   return cells;
 }
 
-// The matrix as a table, each row's label after its mark (one character a
-// row) when marks are given.
-std::string MatrixText(const std::vector<Extended>& m, int n, const std::string& indent,
-                       const std::string& marks = {}) {
+// The matrix as a table, its rows marked (one character a row) when marks
+// are given.
+ReportTable MatrixTable(const std::vector<Extended>& m, int n, const std::string& indent,
+                        const std::string& marks = {}) {
   std::vector<std::string> labels;
   std::vector<std::vector<std::string>> rows;
   const auto width = static_cast<size_t>(n + 1);
   for (int r = 0; r < n; ++r) {
-    std::string label;
-    if (!marks.empty()) label.append(1, marks[static_cast<size_t>(r)]).append(" ");
-    labels.push_back(label.append(Row(r)));
+    labels.push_back(Row(r));
     const auto first = m.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(r) * width);
     rows.push_back(Formatted(std::vector<Extended>(first, first + static_cast<std::ptrdiff_t>(width))));
   }
-  return Table(labels, rows, indent);
+  return Table(std::move(labels), std::move(rows), indent, marks);
 }
 
 // Pivot magnitudes as the solver compares them: rounded to doubles, unless
@@ -86,11 +60,11 @@ bool SameMagnitude(Extended a, Extended b) {
 
 constexpr const char* kOverflow = "przekroczenie zakresu liczb (Floating point overflow): obliczenie przerwane";
 
-std::string PivotStepText(const PivotStep& step) {
+void PivotStepText(ReportBlocks& report, const PivotStep& step) {
   const int k = step.column;
-  std::string text = "Krok " + FormatInteger(k + 1) + ": kolumna " + FormatInteger(k + 1) + "\n";
+  report.Subheading("Krok " + FormatInteger(k + 1) + ": kolumna " + FormatInteger(k + 1));
   // The pivot: the candidates' magnitudes, the winner, ties.
-  text += "  Moduły w kolumnie " + FormatInteger(k + 1) + " od wiersza " + Row(k) + " w dół:";
+  std::string text = "  Moduły w kolumnie " + FormatInteger(k + 1) + " od wiersza " + Row(k) + " w dół:";
   // Under a decimal comma the items are kept apart by semicolons.
   const char* const between = DecimalSeparator() == ',' ? "; " : ", ";
   for (size_t i = 0; i < step.candidates.size(); ++i)
@@ -122,9 +96,10 @@ std::string PivotStepText(const PivotStep& step) {
       text += "    w kolumnie " + FormatInteger(op.overflowColumn + 1) + ": " + kOverflow + ".\n";
       continue;
     }
-    text += Table({"  " + Row(op.row) + " ="}, {Formatted(op.after)}, "  ");
+    report.Lines(text).Table(Table({"  " + Row(op.row) + " ="}, {Formatted(op.after)}, "  "));
+    text.clear();
   }
-  return text;
+  report.Lines(text);
 }
 
 std::string BackStepText(const BackStep& b, const std::vector<Extended>& reduced, int n,
@@ -147,14 +122,15 @@ std::string BackStepText(const BackStep& b, const std::vector<Extended>& reduced
 
 }  // namespace
 
-std::string SystemText(const SystemTexts& texts) {
+ReportBlocks SystemText(const SystemTexts& texts) {
   const int n = texts.Unknowns();
-  std::string text = Heading("Układ równań");
+  ReportBlocks report;
+  report.Heading("Układ równań");
   if (n > kMaxRecordedUnknowns) {
-    return text + "Układ " + FormatInteger(n) + " równań z " + FormatInteger(n) +
-           " niewiadomymi, tak jak odczytało go ostatnie obliczenie.\n";
+    return report.Lines("Układ " + FormatInteger(n) + " równań z " + FormatInteger(n) +
+                        " niewiadomymi, tak jak odczytało go ostatnie obliczenie.\n");
   }
-  text += "Tak jak odczytało go ostatnie obliczenie (współczynniki | prawa strona):\n";
+  report.Lines("Tak jak odczytało go ostatnie obliczenie (współczynniki | prawa strona):\n");
   std::vector<std::string> labels;
   std::vector<std::vector<std::string>> rows;
   for (int r = 0; r < n; ++r) {
@@ -163,25 +139,26 @@ std::string SystemText(const SystemTexts& texts) {
     for (int c = 0; c <= n; ++c) row.emplace_back(texts.Text(r, c));
     rows.push_back(std::move(row));
   }
-  return text + Table(labels, rows, "  ");
+  return report.Table(Table(std::move(labels), std::move(rows), "  "));
 }
 
-std::string StepsText(const SolveRecord& record) {
+ReportBlocks StepsText(const SolveRecord& record) {
   const int n = record.n;
-  std::string text = Heading("Kroki eliminacji");
-  text += "Wartości to te, które program obliczył w rozszerzonej precyzji, zapisane tak jak\n"
+  ReportBlocks report;
+  report.Heading("Kroki eliminacji");
+  report.Paragraph("Wartości to te, które program obliczył w rozszerzonej precyzji, zapisane tak jak\n"
           "w wynikach. Element główny to element o największym module w kolumnie (moduły\n"
           "porównywane po zaokrągleniu do podwójnej precyzji). Każdy wiersz poniżej dzieli się\n"
           "przez jego element w tej kolumnie, mnoży przez element główny i odejmuje wiersz główny,\n"
-          "od prawej strony do kolumny elementu głównego.\n\n";
-  text += "Macierz układu:\n" + MatrixText(record.initial, n, "  ") + "\n";
+          "od prawej strony do kolumny elementu głównego.\n\n");
+  report.Lines("Macierz układu:\n").Table(MatrixTable(record.initial, n, "  ")).Lines("\n");
   // After each step the whole matrix, followed from the rows the step
   // changed: ">" marks the pivot row, "*" the rows it changed.
   std::vector<Extended> matrix = record.initial;
   const auto width = static_cast<size_t>(n + 1);
   bool whole = true;  // no result of the elimination has overflowed
   for (const PivotStep& step : record.steps) {
-    text += PivotStepText(step);
+    PivotStepText(report, step);
     const int k = step.column;
     if (step.pivotRow != k)
       std::swap_ranges(matrix.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(k) * width),
@@ -197,43 +174,41 @@ std::string StepsText(const SolveRecord& record) {
                 matrix.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(op.row) * width));
     }
     if (whole && step.column + 1 < n)
-      text += "  Macierz po kroku " + FormatInteger(k + 1) + " (> wiersz główny, * wiersze zmienione):\n" +
-              MatrixText(matrix, n, "  ", marks);
-    text += "\n";
+      report.Lines("  Macierz po kroku " + FormatInteger(k + 1) + " (> wiersz główny, * wiersze zmienione):\n")
+          .Table(MatrixTable(matrix, n, "  ", marks));
+    report.Lines("\n");
   }
-  if (record.outcome == RecordedOutcome::Overflow && record.back.empty()) return text;
+  if (record.outcome == RecordedOutcome::Overflow && record.back.empty()) return report;
 
-  text += "Macierz po eliminacji:\n" + MatrixText(record.reduced, n, "  ") + "\n";
+  report.Lines("Macierz po eliminacji:\n").Table(MatrixTable(record.reduced, n, "  ")).Lines("\n");
   if (record.outcome == RecordedOutcome::Singular) {
     int zero = 0;
     while (record.reduced[static_cast<size_t>(zero) * static_cast<size_t>(n + 2)] != 0.0L) ++zero;
-    return text + "Na przekątnej stoi zero (w wierszu " + Row(zero) +
-           "): rząd układu nie jest równy liczbie niewiadomych, program nie podaje wyniku.\n";
+    return report.Lines("Na przekątnej stoi zero (w wierszu " + Row(zero) +
+                        "): rząd układu nie jest równy liczbie niewiadomych, program nie podaje wyniku.\n");
   }
-  text += "Podstawianie wstecz, od ostatniej niewiadomej:\n";
+  report.Lines("Podstawianie wstecz, od ostatniej niewiadomej:\n");
   std::vector<BackStep> known;
   for (const BackStep& b : record.back) {
-    text += BackStepText(b, record.reduced, n, known);
+    report.Lines(BackStepText(b, record.reduced, n, known));
     known.push_back(b);
   }
-  return text;
+  return report;
 }
 
 namespace {
 
 // The matrix of fractions as a table, marks as in StepsText.
-std::string FractionMatrixText(const RationalMatrix& m, int n, const std::string& marks = {}) {
+ReportTable FractionMatrixTable(const RationalMatrix& m, int n, const std::string& marks = {}) {
   std::vector<std::string> labels;
   std::vector<std::vector<std::string>> rows;
   for (int r = 0; r < n; ++r) {
-    std::string label;
-    if (!marks.empty()) label.append(1, marks[static_cast<size_t>(r)]).append(" ");
-    labels.push_back(label.append(Row(r)));
+    labels.push_back(Row(r));
     std::vector<std::string> row;
     for (int c = 0; c <= n; ++c) row.push_back(FractionText(m.at(r, c)));
     rows.push_back(std::move(row));
   }
-  return Table(labels, rows, "  ");
+  return Table(std::move(labels), std::move(rows), "  ", marks);
 }
 
 // A fraction after an operator, in brackets unless a plain whole number.
@@ -244,12 +219,13 @@ std::string FractionOperand(const fmpq* q) {
 
 }  // namespace
 
-std::string ExactStepsText(const ExactSystem& system) {
+ReportBlocks ExactStepsText(const ExactSystem& system) {
   const int n = system.Unknowns();
-  std::string text = Heading("Kroki eliminacji w ułamkach zwykłych");
-  text += "Ta sama eliminacja z wyborem elementu głównego, tak jak w podręczniku: w każdej kolumnie\n"
+  ReportBlocks report;
+  report.Heading("Kroki eliminacji w ułamkach zwykłych");
+  report.Paragraph("Ta sama eliminacja z wyborem elementu głównego, tak jak w podręczniku: w każdej kolumnie\n"
           "element główny p o największym module, potem od każdego wiersza poniżej odejmuje się wiersz\n"
-          "główny pomnożony przez mnożnik ℓ = a/p (a to element wiersza w tej kolumnie). Liczby są dokładne.\n\n";
+          "główny pomnożony przez mnożnik ℓ = a/p (a to element wiersza w tej kolumnie). Liczby są dokładne.\n\n");
   // The rows as typed: the integer rows over their powers of ten.
   RationalMatrix m(n, n + 1);
   Rational scale;
@@ -260,11 +236,11 @@ std::string ExactStepsText(const ExactSystem& system) {
       fmpq_mul(m.at(r, c), m.at(r, c), scale.get());
     }
   }
-  text += "Macierz układu:\n" + FractionMatrixText(m, n) + "\n";
+  report.Lines("Macierz układu:\n").Table(FractionMatrixTable(m, n)).Lines("\n");
   Rational magnitude, best, factor, product;
   bool regular = true;
   for (int k = 0; k < n; ++k) {
-    text += "Krok " + FormatInteger(k + 1) + ": kolumna " + FormatInteger(k + 1) + "\n";
+    report.Subheading("Krok " + FormatInteger(k + 1) + ": kolumna " + FormatInteger(k + 1));
     // Step 1: the pivot, the greatest magnitude from row k down; ties keep
     // the earlier row.
     int p = k;
@@ -277,14 +253,14 @@ std::string ExactStepsText(const ExactSystem& system) {
       }
     }
     if (fmpq_is_zero(best.get())) {
-      text += "  Od wiersza " + Row(k) + " w dół w kolumnie " + FormatInteger(k + 1) +
-              " stoją same zera: nie ma elementu głównego.\n\n";
+      report.Lines("  Od wiersza " + Row(k) + " w dół w kolumnie " + FormatInteger(k + 1) +
+                   " stoją same zera: nie ma elementu głównego.\n\n");
       regular = false;
       continue;
     }
-    text += "  Element główny p = " + FractionText(m.at(p, k)) + " w wierszu " + Row(p) + ".\n";
+    report.Lines("  Element główny p = " + FractionText(m.at(p, k)) + " w wierszu " + Row(p) + ".\n");
     if (p != k) {
-      text += "  Zamiana wierszy " + Row(k) + " i " + Row(p) + ".\n";
+      report.Lines("  Zamiana wierszy " + Row(k) + " i " + Row(p) + ".\n");
       for (int c = 0; c <= n; ++c) fmpq_swap(m.at(k, c), m.at(p, c));
     }
     // Step 2: every row below loses its entry in the pivot column.
@@ -292,12 +268,12 @@ std::string ExactStepsText(const ExactSystem& system) {
     marks[static_cast<size_t>(k)] = '>';
     for (int r = k + 1; r < n; ++r) {
       if (fmpq_is_zero(m.at(r, k))) {
-        text += "  " + Row(r) + ": w kolumnie " + FormatInteger(k + 1) + " stoi zero, wiersz bez zmian.\n";
+        report.Lines("  " + Row(r) + ": w kolumnie " + FormatInteger(k + 1) + " stoi zero, wiersz bez zmian.\n");
         continue;
       }
       fmpq_div(factor.get(), m.at(r, k), m.at(k, k));
-      text += "  " + Row(r) + " := " + Row(r) + " - " + FractionOperand(factor.get()) + "·" + Row(k) + "   (ℓ = " +
-              FractionText(m.at(r, k)) + " / " + FractionOperand(m.at(k, k)) + ")\n";
+      report.Lines("  " + Row(r) + " := " + Row(r) + " - " + FractionOperand(factor.get()) + "·" + Row(k) +
+                   "   (ℓ = " + FractionText(m.at(r, k)) + " / " + FractionOperand(m.at(k, k)) + ")\n");
       for (int c = k; c <= n; ++c) {
         fmpq_mul(product.get(), factor.get(), m.at(k, c));
         fmpq_sub(m.at(r, c), m.at(r, c), product.get());
@@ -305,15 +281,15 @@ std::string ExactStepsText(const ExactSystem& system) {
       marks[static_cast<size_t>(r)] = '*';
     }
     if (k + 1 < n)
-      text += "  Macierz po kroku " + FormatInteger(k + 1) + " (> wiersz główny, * wiersze zmienione):\n" +
-              FractionMatrixText(m, n, marks);
-    text += "\n";
+      report.Lines("  Macierz po kroku " + FormatInteger(k + 1) + " (> wiersz główny, * wiersze zmienione):\n")
+          .Table(FractionMatrixTable(m, n, marks));
+    report.Lines("\n");
   }
-  text += "Macierz po eliminacji:\n" + FractionMatrixText(m, n) + "\n";
+  report.Lines("Macierz po eliminacji:\n").Table(FractionMatrixTable(m, n)).Lines("\n");
   if (!regular)
-    return text + "Na przekątnej stoi zero: układ nie ma jednego rozwiązania (zob. Rozwiązanie dokładne).\n";
+    return report.Lines("Na przekątnej stoi zero: układ nie ma jednego rozwiązania (zob. Rozwiązanie dokładne).\n");
   // Step 3: back substitution, last unknown first.
-  text += "Podstawianie wstecz, od ostatniej niewiadomej:\n";
+  report.Lines("Podstawianie wstecz, od ostatniej niewiadomej:\n");
   RationalMatrix x(n, 1);
   Rational sum;
   for (int r = n - 1; r >= 0; --r) {
@@ -325,15 +301,17 @@ std::string ExactStepsText(const ExactSystem& system) {
       formula += " - " + FractionOperand(m.at(r, c)) + "·" + FractionOperand(x.at(c, 0));
     }
     fmpq_div(x.at(r, 0), sum.get(), m.at(r, r));
-    text += "  " + Unknown(r + 1) + " = " + (r + 1 < n ? "(" + formula + ")" : formula) + " / " +
-            FractionOperand(m.at(r, r)) + " = " + FractionText(x.at(r, 0)) + "\n";
+    report.Lines("  " + Unknown(r + 1) + " = " + (r + 1 < n ? "(" + formula + ")" : formula) + " / " +
+                 FractionOperand(m.at(r, r)) + " = " + FractionText(x.at(r, 0)) + "\n");
   }
-  return text;
+  return report;
 }
 
-std::string StepsNotShownText(int n) {
-  return Heading("Kroki eliminacji") + "Kroki są pokazywane dla układów do " + FormatInteger(kMaxRecordedUnknowns) +
-         " niewiadomych; ten ma ich " + FormatInteger(n) + ".\n";
+ReportBlocks StepsNotShownText(int n) {
+  ReportBlocks report;
+  return report.Heading("Kroki eliminacji")
+      .Lines("Kroki są pokazywane dla układów do " + FormatInteger(kMaxRecordedUnknowns) + " niewiadomych; ten ma ich " +
+             FormatInteger(n) + ".\n");
 }
 
 namespace {
@@ -362,21 +340,22 @@ std::string Notes(const std::vector<std::string>& notes) {
 
 }  // namespace
 
-std::string DeterminantText(const ExactSystem& system, const ExactSolution& solution, char separator,
-                            Length length) {
+ReportBlocks DeterminantText(const ExactSystem& system, const ExactSolution& solution, char separator,
+                             Length length) {
   Rational det;
   const bool known = Determinant(det.get(), system, solution);
   return DeterminantText(known ? det.get() : nullptr, solution.Rank() < system.Unknowns(), separator, length);
 }
 
-std::string DeterminantText(const fmpq* det, bool rankBelowN, char separator, Length length) {
+ReportBlocks DeterminantText(const fmpq* det, bool rankBelowN, char separator, Length length) {
   const std::string intro = "Wyznacznik macierzy współczynników: ";
+  ReportBlocks report;
   if (det == nullptr)
-    return intro + "nie obliczono go (dokładnie liczy się go dla układów do " +
-           FormatInteger(kMaxDeterminantUnknowns) +
-           " niewiadomych;\nprzy większych trwałoby to dłużej niż całe rozwiązanie dokładne).\n";
+    return report.Paragraph(intro + "nie obliczono go (dokładnie liczy się go dla układów do " +
+                            FormatInteger(kMaxDeterminantUnknowns) +
+                            " niewiadomych;\nprzy większych trwałoby to dłużej niż całe rozwiązanie dokładne).\n");
   if (fmpq_is_zero(det))
-    return intro + "det A = 0" + (rankBelowN ? " (rząd mniejszy niż liczba niewiadomych).\n" : ".\n");
+    return report.Lines(intro + "det A = 0" + (rankBelowN ? " (rząd mniejszy niż liczba niewiadomych).\n" : ".\n"));
   std::vector<std::string> notes;
   std::string text = intro + "det A = " + Number(det, length, notes);
   if (!fmpz_is_one(fmpq_denref(det))) {
@@ -384,54 +363,55 @@ std::string DeterminantText(const fmpq* det, bool rankBelowN, char separator, Le
     const std::string decimal = DecimalText(det, kExactDigits, separator, &whole);
     text += (whole ? " = " : " ≈ ") + decimal;
   }
-  return text + Notes(notes) + "\n";
+  return report.Lines(text + Notes(notes) + "\n");
 }
 
-std::string ExactText(const ExactSolution& solution, char separator, Length length) {
+ReportBlocks ExactText(const ExactSolution& solution, char separator, Length length) {
   const int n = solution.Unknowns();
-  std::string text = Heading("Rozwiązanie dokładne");
-  text += "Obliczone w arytmetyce wymiernej z liczb takich, jak je wpisano (0" + std::string(1, separator) +
-          "1 to dokładnie 1/10).\n";
+  ReportBlocks report;
+  report.Heading("Rozwiązanie dokładne");
+  report.Lines("Obliczone w arytmetyce wymiernej z liczb takich, jak je wpisano (0" + std::string(1, separator) +
+          "1 to dokładnie 1/10).\n");
   switch (solution.Kind()) {
     case Solvability::Unique:
-      text += "Układ ma dokładnie jedno rozwiązanie (rząd macierzy: " + FormatInteger(static_cast<int32_t>(n)) + ").\n";
+      report.Lines("Układ ma dokładnie jedno rozwiązanie (rząd macierzy: " + FormatInteger(static_cast<int32_t>(n)) + ").\n");
       for (int u = n; u >= 1; --u) {
         std::vector<std::string> notes;
         const fmpq* q = solution.Value(u);
         const std::string fraction = Number(q, length, notes);
         if (fmpz_is_one(fmpq_denref(q))) {
-          text += Unknown(u) + " = " + fraction;
+          report.Lines(Unknown(u) + " = " + fraction);
         } else {
           bool whole = true;
           const std::string decimal = DecimalText(q, kExactDigits, separator, &whole);
           // A large system's fractions run to thousands of digits: its
           // decimals, which read at a glance, come first there.
           if (n > kMaxRecordedUnknowns)
-            text += Unknown(u) + (whole ? " = " : " ≈ ") + decimal + " = " + fraction;
+            report.Lines(Unknown(u) + (whole ? " = " : " ≈ ") + decimal + " = " + fraction);
           else
-            text += Unknown(u) + " = " + fraction + (whole ? " = " : " ≈ ") + decimal;
+            report.Lines(Unknown(u) + " = " + fraction + (whole ? " = " : " ≈ ") + decimal);
         }
-        text += Notes(notes) + "\n";
+        report.Lines(Notes(notes) + "\n");
       }
-      return text;
+      return report;
     case Solvability::NoSolution:
-      return text + "Układ jest sprzeczny: nie ma żadnego rozwiązania.\n" +
-             "Rząd macierzy współczynników: " + FormatInteger(static_cast<int32_t>(solution.Rank())) +
-             ", rząd macierzy uzupełnionej o prawą stronę: " +
-             FormatInteger(static_cast<int32_t>(solution.AugmentedRank())) + ".\n";
+      return report.Lines(std::string("Układ jest sprzeczny: nie ma żadnego rozwiązania.\n") +
+                          "Rząd macierzy współczynników: " + FormatInteger(static_cast<int32_t>(solution.Rank())) +
+                          ", rząd macierzy uzupełnionej o prawą stronę: " +
+                          FormatInteger(static_cast<int32_t>(solution.AugmentedRank())) + ".\n");
     case Solvability::Infinite:
       break;
   }
   const auto& free = solution.FreeUnknowns();
-  text += "Układ ma nieskończenie wiele rozwiązań.\n";
-  text += "Rząd macierzy współczynników i macierzy uzupełnionej o prawą stronę: " +
-          FormatInteger(static_cast<int32_t>(solution.Rank())) + ", a niewiadomych jest " + FormatInteger(n) + ".\n";
-  text += free.size() == 1 ? "Niewiadoma swobodna (dowolna liczba):" : "Niewiadome swobodne (dowolne liczby):";
-  for (size_t f = 0; f < free.size(); ++f) text += (f ? ", " : " ") + Unknown(free[f]);
-  text += ".\nRozwiązanie ogólne:\n";
+  report.Lines("Układ ma nieskończenie wiele rozwiązań.\n");
+  report.Lines("Rząd macierzy współczynników i macierzy uzupełnionej o prawą stronę: " +
+          FormatInteger(static_cast<int32_t>(solution.Rank())) + ", a niewiadomych jest " + FormatInteger(n) + ".\n");
+  report.Lines(free.size() == 1 ? "Niewiadoma swobodna (dowolna liczba):" : "Niewiadome swobodne (dowolne liczby):");
+  for (size_t f = 0; f < free.size(); ++f) report.Lines((f ? ", " : " ") + Unknown(free[f]));
+  report.Lines(".\nRozwiązanie ogólne:\n");
   for (int u = n; u >= 1; --u) {
     if (std::find(free.begin(), free.end(), u) != free.end()) {
-      text += Unknown(u) + " dowolna\n";
+      report.Lines(Unknown(u) + " dowolna\n");
       continue;
     }
     std::vector<std::string> notes;
@@ -450,9 +430,9 @@ std::string ExactText(const ExactSolution& solution, char separator, Length leng
         expression += (fmpq_sgn(c) < 0 ? " - " : " + ") + term;
       }
     }
-    text += Unknown(u) + " = " + (expression.empty() ? "0" : expression) + Notes(notes) + "\n";
+    report.Lines(Unknown(u) + " = " + (expression.empty() ? "0" : expression) + Notes(notes) + "\n");
   }
-  return text;
+  return report;
 }
 
 namespace {
@@ -501,18 +481,20 @@ std::string ConditionSentence(const AccuracyReport& r) {
 
 }  // namespace
 
-std::string AccuracyText(const AccuracyReport& r) {
+ReportBlocks AccuracyText(const AccuracyReport& r) {
   using Outcome = ProgramAnswer::Outcome;
-  std::string text = Heading("Dokładność wyniku programu");
+  ReportBlocks report;
+  report.Heading("Dokładność wyniku programu");
   const bool unique = r.exactKind == Solvability::Unique;
   if (r.outcome == Outcome::kSingular) {
-    return text + (unique ? "Program nie podał wyniku, bo po eliminacji na przekątnej stanęło zero, choć układ ma\n"
-                            "dokładnie jedno rozwiązanie: to zero powstało z błędów zaokrągleń.\n"
-                          : "Program słusznie nie podał wyniku: układ nie ma jednego rozwiązania.\n");
+    return report.Paragraph(unique ? "Program nie podał wyniku, bo po eliminacji na przekątnej stanęło zero, choć "
+                                     "układ ma\ndokładnie jedno rozwiązanie: to zero powstało z błędów zaokrągleń.\n"
+                                   : "Program słusznie nie podał wyniku: układ nie ma jednego rozwiązania.\n");
   }
   if (r.outcome == Outcome::kOverflow)
-    text += "Program przerwał obliczenie: przekroczenie zakresu liczb (Floating point overflow).\nPodał " +
-            FormatInteger(static_cast<int32_t>(r.unknowns.size())) + " z " + FormatInteger(r.n) + " niewiadomych.\n";
+    report.Paragraph("Program przerwał obliczenie: przekroczenie zakresu liczb (Floating point overflow).\nPodał " +
+                     FormatInteger(static_cast<int32_t>(r.unknowns.size())) + " z " + FormatInteger(r.n) +
+                     " niewiadomych.\n");
   if (!r.unknowns.empty()) {
     std::vector<std::string> labels{"niewiadoma"};
     std::vector<std::vector<std::string>> rows{{"wynik programu", "wartość dokładna", "poprawne cyfry"}};
@@ -522,37 +504,26 @@ std::string AccuracyText(const AccuracyReport& r) {
                       u.correctDigits < 0 ? "-" : FormatInteger(u.correctDigits)});
     }
     // Left-aligned columns read better here than the matrices' right-aligned ones.
-    std::vector<size_t> widths(3, 0);
-    size_t labelWidth = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-      labelWidth = std::max(labelWidth, Width(labels[i]));
-      for (size_t c = 0; c < 3; ++c) widths[c] = std::max(widths[c], Width(rows[i][c]));
-    }
-    for (size_t i = 0; i < rows.size(); ++i) {
-      std::string line = labels[i] + std::string(labelWidth - Width(labels[i]), ' ');
-      for (size_t c = 0; c < 3; ++c) line += "   " + rows[i][c] + std::string(widths[c] - Width(rows[i][c]), ' ');
-      line.erase(line.find_last_not_of(' ') + 1);
-      text += line + "\n";
-    }
+    report.Table({ReportTable::Style::kColumns, "", "", std::move(labels), std::move(rows)});
   }
   if (r.hasResidual) {
     auto residual = [](const std::string& value, bool exact, int equation) {
       return value == "0" ? std::string("0 (wynik spełnia każde równanie dokładnie).\n")
                           : (exact ? "" : "≈ ") + value + " (w równaniu " + FormatInteger(equation) + ").\n";
     };
-    text += "Największa reszta |Ax - b| wyniku programu, obliczona dokładnie: " +
-            residual(r.largestResidual, r.residualExact, r.residualEquation);
-    text += "Ta sama reszta dla wewnętrznych, 80-bitowych wartości programu: " +
-            residual(r.internalResidual, r.internalResidualExact, r.internalResidualEquation);
+    report.Lines("Największa reszta |Ax - b| wyniku programu, obliczona dokładnie: " +
+                 residual(r.largestResidual, r.residualExact, r.residualEquation));
+    report.Lines("Ta sama reszta dla wewnętrznych, 80-bitowych wartości programu: " +
+                 residual(r.internalResidual, r.internalResidualExact, r.internalResidualEquation));
   }
   if (!unique) {
     if (r.outcome == Outcome::kSolved)
-      text += "Układ nie ma jednego rozwiązania, a program podał wynik tylko dlatego, że błędy zaokrągleń\n"
-              "ukryły osobliwość: tego wyniku nie da się porównać z wartością dokładną.\n";
-    return text;
+      report.Paragraph("Układ nie ma jednego rozwiązania, a program podał wynik tylko dlatego, że błędy zaokrągleń\n"
+                       "ukryły osobliwość: tego wyniku nie da się porównać z wartością dokładną.\n");
+    return report;
   }
-  if (r.outcome == Outcome::kSolved) text += ConditionSentence(r) + "\n" + DigitsSentence(r) + "\n";
-  return text;
+  if (r.outcome == Outcome::kSolved) report.Paragraph(ConditionSentence(r) + "\n").Paragraph(DigitsSentence(r) + "\n");
+  return report;
 }
 
 namespace {
@@ -616,8 +587,10 @@ std::optional<std::string> TooLongToSolveExactly(const SystemTexts& texts) {
 
 ExactReportTexts BuildExactReport(const SystemTexts& texts, const ProgramAnswer& answer, const ExactControl& control) {
   if (const std::optional<std::string> why = TooLongToSolveExactly(texts)) {
-    const std::string exact = Heading("Rozwiązanie dokładne") + *why + "\n";
-    return {exact, exact, Heading("Dokładność wyniku programu") + "Bez rozwiązania dokładnego nie da się jej ocenić.\n", {}};
+    ReportBlocks exact, accuracy;
+    exact.Heading("Rozwiązanie dokładne").Paragraph(*why + "\n");
+    accuracy.Heading("Dokładność wyniku programu").Lines("Bez rozwiązania dokładnego nie da się jej ocenić.\n");
+    return {exact, exact, accuracy, {}};
   }
   // FLINT keeps caches per thread; they go once its objects below are gone.
   struct ReleaseCaches {
@@ -631,10 +604,10 @@ ExactReportTexts BuildExactReport(const SystemTexts& texts, const ProgramAnswer&
   Rational det;
   const fmpq* const known = Determinant(det.get(), system, solution) ? det.get() : nullptr;
   const bool rankBelowN = solution.Rank() < system.Unknowns();
-  report.exact = ExactText(solution, texts.Separator(), Length::Whole) +
-                 DeterminantText(known, rankBelowN, texts.Separator(), Length::Whole);
-  report.exactShortened = ExactText(solution, texts.Separator(), Length::Shortened) +
-                          DeterminantText(known, rankBelowN, texts.Separator(), Length::Shortened);
+  report.exact = ExactText(solution, texts.Separator(), Length::Whole)
+                     .Append(DeterminantText(known, rankBelowN, texts.Separator(), Length::Whole));
+  report.exactShortened = ExactText(solution, texts.Separator(), Length::Shortened)
+                              .Append(DeterminantText(known, rankBelowN, texts.Separator(), Length::Shortened));
   report.accuracy = AccuracyText(CheckAccuracy(system, solution, answer, texts.Separator()));
   if (texts.Unknowns() <= kMaxRecordedUnknowns) report.exactSteps = ExactStepsText(system);
   return report;

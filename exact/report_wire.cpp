@@ -1,6 +1,7 @@
 // The messages between the window and the exact part's own process
 // (exact/exact_report.h). A field is its length in decimal, a colon, then its
-// bytes; a message is a tag field followed by its fields.
+// bytes; a message is a tag field followed by its fields. A part of the report
+// is one field holding its blocks' fields.
 #include <cstring>
 #include <stdexcept>
 
@@ -53,6 +54,70 @@ class Fields {
  private:
   std::string_view rest_;
 };
+
+// A count of things, each at least one byte long, that the rest must hold.
+size_t Count(Fields& fields) {
+  const long count = fields.Number();
+  if (static_cast<size_t>(count) > fields.Rest().size()) throw std::runtime_error("count beyond the message");
+  return static_cast<size_t>(count);
+}
+
+std::string EncodeBlocks(const ReportBlocks& report) {
+  std::string out;
+  Put(out, std::to_string(report.Blocks().size()));
+  for (const ReportBlocks::Block& b : report.Blocks()) {
+    Put(out, std::to_string(static_cast<int>(b.kind)));
+    if (b.kind != ReportBlocks::Block::Kind::kTable) {
+      Put(out, b.text);
+      continue;
+    }
+    const ReportTable& t = b.table;
+    Put(out, std::to_string(static_cast<int>(t.style)));
+    Put(out, t.indent);
+    Put(out, t.marks);
+    Put(out, std::to_string(t.rows.size()));
+    for (size_t r = 0; r < t.rows.size(); ++r) {
+      Put(out, t.labels[r]);
+      Put(out, std::to_string(t.rows[r].size()));
+      for (const std::string& cell : t.rows[r]) Put(out, cell);
+    }
+  }
+  return out;
+}
+
+// Fails with std::runtime_error on bytes that are no blocks.
+ReportBlocks DecodeBlocks(std::string_view bytes) {
+  using Kind = ReportBlocks::Block::Kind;
+  Fields fields(bytes);
+  ReportBlocks report;
+  for (size_t count = Count(fields); count > 0; --count) {
+    const long kind = fields.Number();
+    if (kind > static_cast<long>(Kind::kTable)) throw std::runtime_error("no block");
+    ReportBlocks::Block block{static_cast<Kind>(kind), {}, {}};
+    if (block.kind != Kind::kTable) {
+      block.text = fields.Required();
+      report.Add(std::move(block));
+      continue;
+    }
+    ReportTable& t = block.table;
+    const long style = fields.Number();
+    if (style > static_cast<long>(ReportTable::Style::kColumns)) throw std::runtime_error("no table");
+    t.style = static_cast<ReportTable::Style>(style);
+    t.indent = fields.Required();
+    t.marks = fields.Required();
+    const size_t rows = Count(fields);
+    if (!t.marks.empty() && t.marks.size() != rows) throw std::runtime_error("marks and rows differ");
+    for (size_t r = 0; r < rows; ++r) {
+      t.labels.emplace_back(fields.Required());
+      const size_t columns = Count(fields);
+      std::vector<std::string>& row = t.rows.emplace_back();
+      for (size_t c = 0; c < columns; ++c) row.emplace_back(fields.Required());
+    }
+    report.Add(std::move(block));
+  }
+  if (!fields.Rest().empty()) throw std::runtime_error("more than the blocks");
+  return report;
+}
 
 }  // namespace
 
@@ -115,10 +180,10 @@ std::string EncodeStage(ExactControl::Stage stage) {
 std::string EncodeReport(const ExactReportTexts& report) {
   std::string out;
   Put(out, "report");
-  Put(out, report.exact);
-  Put(out, report.exactShortened);
-  Put(out, report.accuracy);
-  Put(out, report.exactSteps);
+  Put(out, EncodeBlocks(report.exact));
+  Put(out, EncodeBlocks(report.exactShortened));
+  Put(out, EncodeBlocks(report.accuracy));
+  Put(out, EncodeBlocks(report.exactSteps));
   return out;
 }
 
@@ -155,7 +220,8 @@ std::vector<ReportMessage> ReportReader::Feed(std::string_view bytes) {
       message.stage = static_cast<ExactControl::Stage>(s[0] - '0');
     } else if (*tag == "report") {
       message.kind = ReportMessage::Kind::kReport;
-      message.report = {std::string(parts[0]), std::string(parts[1]), std::string(parts[2]), std::string(parts[3])};
+      message.report = {DecodeBlocks(parts[0]), DecodeBlocks(parts[1]), DecodeBlocks(parts[2]),
+                        DecodeBlocks(parts[3])};
     } else {
       message.kind = ReportMessage::Kind::kFailure;
       message.failure = std::string(parts[0]);

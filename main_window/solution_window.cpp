@@ -17,7 +17,8 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -42,9 +43,16 @@ constexpr int kMomentMs = 300;
 
 QString Text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-std::string Placeholder(const char* what) {
-  return std::string("Rozwiązanie dokładne\n====================\n") + what + "\n";
+ReportBlocks Placeholder(const std::string& what) {
+  ReportBlocks part;
+  return part.Heading("Rozwiązanie dokładne").Paragraph(what + "\n");
 }
+
+// Rich text's look: the part headings a little larger than the text, the
+// steps' headings the text's size.
+constexpr const char* kReportStyle =
+    "h2 { font-size: large; margin-top: 14px; margin-bottom: 4px; }"
+    "h3 { font-size: medium; margin-top: 10px; margin-bottom: 2px; }";
 
 // The exact part's program: velmora-solve beside the window's own program (as
 // installed), else the one built with it (the build tree, the tests).
@@ -77,12 +85,14 @@ SolutionWindow::SolutionWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 SolutionWindow::~SolutionWindow() { StopExactPart(); }
 
 void SolutionWindow::BuildControls() {
-  Report = new QPlainTextEdit(this);
+  // Rich text: headings, paragraphs that wrap to the window, and the
+  // matrices as real tables.
+  Report = new QTextEdit(this);
   Report->setReadOnly(true);
+  Report->setAcceptRichText(true);
   // The keys move in the text too (Ctrl+Home, Ctrl+End, Page Down …).
   Report->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  Report->setLineWrapMode(QPlainTextEdit::NoWrap);
-  Report->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  Report->document()->setDefaultStyleSheet(QString::fromUtf8(kReportStyle));
   Report->setAccessibleName(QString::fromUtf8("Rozwiązanie krok po kroku"));
 
   FractionsBox = new QCheckBox(QString::fromUtf8("Kroki w ułamkach zwykłych"), this);
@@ -134,7 +144,7 @@ void SolutionWindow::ShowSystem(std::shared_ptr<const SystemAnswer> system) {
   system_ = std::move(system);
   const SystemTexts& texts = system_->texts;
   const int n = texts.Unknowns();
-  head_ = SystemText(texts) + "\n";
+  head_ = SystemText(texts).Lines("\n");
   programSteps_ = n <= kMaxRecordedUnknowns ? StepsText(RecordSolveSteps(n, system_->matrix)) : StepsNotShownText(n);
   FractionsBox->setEnabled(n <= kMaxRecordedUnknowns);
   Report->clear();  // a new system is read from its top
@@ -148,8 +158,8 @@ void SolutionWindow::ShowFailure(const std::string& why) {
   CancelButton->hide();
   system_ = nullptr;
   cancelled_ = false;
-  head_ = "Układ równań\n============\n" + why + "\n";
-  programSteps_.clear();
+  head_ = ReportBlocks().Heading("Układ równań").Paragraph(why + "\n");
+  programSteps_ = {};
   FractionsBox->setEnabled(false);
   exact_ = {};
   Report->clear();
@@ -169,7 +179,7 @@ void SolutionWindow::StartExactPart() {
     return;
   }
   computing_ = true;
-  exact_ = {Placeholder("Obliczanie…"), Placeholder("Obliczanie…"), "", {}};
+  exact_ = {Placeholder("Obliczanie…"), Placeholder("Obliczanie…"), {}, {}};
   ShowText();
 
   child_ = new QProcess(this);
@@ -241,7 +251,7 @@ void SolutionWindow::ChildFinished() {
     const std::string why = !failed_.empty() ? failed_
                                              : std::string("Obliczenie dokładne nie powiodło się: jego proces "
                                                            "zakończył się błędem, zwykle z braku pamięci.");
-    exact_ = {Placeholder(why.c_str()), Placeholder(why.c_str()), "", {}};
+    exact_ = {Placeholder(why), Placeholder(why), {}, {}};
   }
   StopExactPart();
   ShowText();
@@ -271,9 +281,9 @@ void SolutionWindow::CancelClick() {
   Progress->hide();
   CancelButton->hide();
   cancelled_ = true;
-  const std::string message =
+  const ReportBlocks message =
       Placeholder("Obliczenie przerwane. Wybierz „Krok po kroku…” jeszcze raz, aby je powtórzyć.");
-  exact_ = {message, message, "", {}};
+  exact_ = {message, message, {}, {}};
   ShowText();
 }
 
@@ -288,23 +298,28 @@ bool SolutionWindow::Computing() const { return computing_; }
 void SolutionWindow::ShowText() {
   // The view keeps its place when the text grows at the end.
   const int position = Report->verticalScrollBar()->value();
-  Report->setPlainText(Text(head_ + Steps() + "\n" + exact_.exactShortened + (exact_.accuracy.empty() ? "" : "\n") +
-                            exact_.accuracy));
+  Report->setHtml(Text(Whole(true).Html()));
   Report->verticalScrollBar()->setValue(position);
 }
 
-QString SolutionWindow::WholeText() const {
-  return Text(head_ + Steps() + "\n" + exact_.exact + (exact_.accuracy.empty() ? "" : "\n") + exact_.accuracy);
+QString SolutionWindow::WholeText() const { return Text(Whole(false).Plain()); }
+
+ReportBlocks SolutionWindow::Whole(bool shortened) const {
+  ReportBlocks whole = head_;
+  whole.Append(Steps()).Lines("\n").Append(shortened ? exact_.exactShortened : exact_.exact);
+  if (!exact_.accuracy.Empty()) whole.Lines("\n").Append(exact_.accuracy);
+  return whole;
 }
 
 // The steps as the switch asks: the program's own (the default: what the
 // program computed), or the same elimination in exact fractions, which come
 // with the exact part.
-std::string SolutionWindow::Steps() const {
-  if (!FractionsBox->isChecked() || programSteps_.empty()) return programSteps_;
-  if (!exact_.exactSteps.empty()) return exact_.exactSteps;
-  return std::string("Kroki eliminacji w ułamkach zwykłych\n====================================\n") +
-         (computing_ ? "Obliczanie…\n" : "Nie ma ich: obliczenie dokładne nie doszło do skutku.\n");
+ReportBlocks SolutionWindow::Steps() const {
+  if (!FractionsBox->isChecked() || programSteps_.Empty()) return programSteps_;
+  if (!exact_.exactSteps.Empty()) return exact_.exactSteps;
+  return ReportBlocks()
+      .Heading("Kroki eliminacji w ułamkach zwykłych")
+      .Lines(computing_ ? "Obliczanie…\n" : "Nie ma ich: obliczenie dokładne nie doszło do skutku.\n");
 }
 
 void SolutionWindow::CopyClick() { QGuiApplication::clipboard()->setText(WholeText()); }
@@ -321,15 +336,15 @@ void SolutionWindow::SaveClick() {
   dialog.selectFile(QStringLiteral("raport.txt"));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const QString path = dialog.selectedFiles().constFirst();
-  const QString text = WholeText();
   if (path.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive) ||
       path.endsWith(QStringLiteral(".htm"), Qt::CaseInsensitive)) {
     WriteWholeFile(path, ("<!DOCTYPE html>\n<html lang=\"pl\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-                          windowTitle().toHtmlEscaped() + "</title>\n</head>\n<body>\n<pre>" + text.toHtmlEscaped() +
-                          "</pre>\n</body>\n</html>\n")
+                          windowTitle().toHtmlEscaped() + "</title>\n<style>" + QString::fromUtf8(kReportStyle) +
+                          " body { font-family: sans-serif; }</style>\n</head>\n<body>\n" +
+                          Text(Whole(false).Html()) + "</body>\n</html>\n")
                              .toUtf8());
   } else {
-    WriteWholeFile(path, text.toUtf8());
+    WriteWholeFile(path, WholeText().toUtf8());
   }
 }
 

@@ -1,6 +1,7 @@
 // SolutionWindow: "Rozwiązanie krok po kroku", a non-modal window over the
 // main window that shows how the answer of the last Compute was reached, the
-// exact answer and how many of its digits to trust, as one plain text:
+// exact answer and how many of its digits to trust, as one rich text (the
+// matrices as tables, the pivot row and the changed rows shaded):
 //
 //   Układ równań               the cell texts Compute read (up to 12 unknowns)
 //   Kroki eliminacji           every step of the program's own elimination,
@@ -24,10 +25,11 @@
 // window again for a system whose work was cancelled starts it again; the
 // same system with the same answer again reuses the report that came whole.
 //
-// The text shows long integers shortened (exact/exact_report.h); "Kopiuj" puts
-// the whole text, every digit, on the clipboard, and "Zapisz raport…" into a
-// file (plain text, or an HTML page); "Drukuj…" prints the text as shown, to
-// a printer or a PDF file. The keys move in the text (Ctrl+Home, Ctrl+End);
+// The view shows long integers shortened (exact/exact_report.h); "Kopiuj" puts
+// the whole report, every digit, on the clipboard as plain text with aligned
+// columns, and "Zapisz raport…" into a file (that plain text, or an HTML page
+// with the tables); "Drukuj…" prints the report as shown, to a printer or a
+// PDF file. The keys move in the text (Ctrl+Home, Ctrl+End);
 // Escape closes the window.
 //
 // ShowSystem(system) takes what Compute kept (solver/system_answer.h) and lays it
@@ -52,7 +54,7 @@ class QCloseEvent;
 class QCheckBox;
 class QLabel;
 class QProcess;
-class QPlainTextEdit;
+class QTextEdit;
 class QProgressBar;
 class QPushButton;
 
@@ -66,7 +68,7 @@ class SolutionWindow : public QWidget {
   // No system: the last Compute read none, for the reason given.
   void ShowFailure(const std::string& why);
 
-  QPlainTextEdit* Report;
+  QTextEdit* Report;  // the report as rich text: headings, tables
   QCheckBox* FractionsBox;   // "Kroki w ułamkach zwykłych": the steps in exact fractions
   QPushButton* CopyButton;
   QPushButton* SaveButton;   // "Zapisz raport…"
@@ -96,13 +98,15 @@ class SolutionWindow : public QWidget {
   void SaveClick();
   void PrintClick();
   void ShowText();
-  std::string Steps() const;
+  ReportBlocks Steps() const;
+  // The whole report as shown (long integers shortened) or as copied.
+  ReportBlocks Whole(bool shortened) const;
 
   std::shared_ptr<const SystemAnswer> system_;
   // The texts shown: the system and steps, then the exact part (shortened and
   // whole) and the accuracy part.
-  std::string head_;
-  std::string programSteps_;  // the program's own steps, as recorded
+  ReportBlocks head_;
+  ReportBlocks programSteps_;  // the program's own steps, as recorded
   ExactReportTexts exact_;
   bool cancelled_ = false;   // the user cancelled the work for system_
   bool computing_ = false;   // the exact part is on its way

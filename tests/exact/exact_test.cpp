@@ -661,7 +661,7 @@ TEST(CheckAccuracy, Hilbert8HasFewDigitsRightAndSaysSo) {
   EXPECT_GT(fewest, 3);
   EXPECT_EQ(c.report.fewestDigits, fewest);
   EXPECT_NE(c.report.largestResidual, "0");
-  const std::string text = AccuracyText(c.report);
+  const std::string text = AccuracyText(c.report).Plain();
   EXPECT_NE(text.find("Układ jest źle uwarunkowany: poprawnych jest tylko " + std::to_string(fewest) + " z 15"),
             std::string::npos)
       << text;
@@ -672,7 +672,7 @@ TEST(CheckAccuracy, ProgramWithoutAnAnswer) {
   const Checked singular = Check({{"1", "2", "3"}, {"2", "4", "6"}});
   EXPECT_EQ(singular.answer.outcome, ProgramAnswer::Outcome::kSingular);
   EXPECT_TRUE(singular.report.unknowns.empty());
-  EXPECT_NE(AccuracyText(singular.report).find("słusznie nie podał wyniku"), std::string::npos);
+  EXPECT_NE(AccuracyText(singular.report).Plain().find("słusznie nie podał wyniku"), std::string::npos);
   // The first unknown is delivered (1e308 / 1e-2400), the second overflows in
   // the back substitution (1e308 x 1e2708 / 1e-2400): one unknown checked.
   // Every text lies within the double range, as Compute would take it.
@@ -682,7 +682,7 @@ TEST(CheckAccuracy, ProgramWithoutAnAnswer) {
   EXPECT_EQ(overflow.report.unknowns[0].unknown, 2);
   EXPECT_EQ(overflow.report.unknowns[0].correctDigits, 15);
   EXPECT_FALSE(overflow.report.hasResidual);
-  EXPECT_NE(AccuracyText(overflow.report).find("Podał 1 z 2 niewiadomych."), std::string::npos);
+  EXPECT_NE(AccuracyText(overflow.report).Plain().find("Podał 1 z 2 niewiadomych."), std::string::npos);
 }
 
 // The residual is that of the answer as shown: here the shown 5 and -5 solve
@@ -713,7 +713,7 @@ TEST(CheckAccuracy, AnUnknownNearZeroIsNoIllConditioning) {
   ASSERT_EQ(c.answer.outcome, ProgramAnswer::Outcome::kSolved);
   EXPECT_LT(c.report.fewestDigits, 12);
   EXPECT_GE(c.report.wholeDigits, 15);
-  const std::string text = AccuracyText(c.report);
+  const std::string text = AccuracyText(c.report).Plain();
   EXPECT_EQ(text.find("uwarunkowany,"), std::string::npos) << text;
   EXPECT_EQ(text.find("Układ jest źle"), std::string::npos) << text;
   EXPECT_NE(text.find("Wynik jest dokładny w skali największej niewiadomej"), std::string::npos) << text;
@@ -774,7 +774,7 @@ TEST(CheckAccuracy, ConditionNumberBound) {
     EXPECT_LE(bound, k1 * 1.005) << report.conditionAtLeast;  // 3 digits, rounded
     EXPECT_GT(bound, k1 / 20) << report.conditionAtLeast << " against " << k1;
     EXPECT_EQ(report.illConditioned, c.ill);
-    const std::string text = AccuracyText(report);
+    const std::string text = AccuracyText(report).Plain();
     EXPECT_NE(text.find("co najmniej ≈ " + report.conditionAtLeast + " (oszacowanie z dołu"), std::string::npos)
         << text;
     if (!c.ill) {
@@ -812,7 +812,7 @@ TEST(ReportText, Determinant) {
     SCOPED_TRACE(c.name);
     const SystemTexts texts = Texts(c.rows);
     const ExactReportTexts r = BuildExactReport(texts, AnswerOf(texts));
-    EXPECT_NE(r.exact.find(c.line), std::string::npos) << r.exact;
+    EXPECT_NE(r.exact.Plain().find(c.line), std::string::npos) << r.exact.Plain();
   }
 }
 
@@ -821,7 +821,7 @@ TEST(ReportText, Determinant) {
 TEST(ReportText, AboutExample) {
   const SystemTexts texts = Texts(kAboutExample);
   const ExactReportTexts r = BuildExactReport(texts, AnswerOf(texts));
-  EXPECT_EQ(r.exact,
+  EXPECT_EQ(r.exact.Plain(),
             "Rozwiązanie dokładne\n"
             "====================\n"
             "Obliczone w arytmetyce wymiernej z liczb takich, jak je wpisano (0.1 to dokładnie 1/10).\n"
@@ -831,7 +831,7 @@ TEST(ReportText, AboutExample) {
             "x[1] = -25/4 = -6.25\n"
             "Wyznacznik macierzy współczynników: det A = -8\n");
   EXPECT_EQ(r.exactShortened, r.exact);
-  EXPECT_EQ(r.accuracy,
+  EXPECT_EQ(r.accuracy.Plain(),
             "Dokładność wyniku programu\n"
             "==========================\n"
             "niewiadoma   wynik programu   wartość dokładna   poprawne cyfry\n"
@@ -851,7 +851,7 @@ TEST(ReportText, AboutExample) {
 // exchange; row 2 / 1 * 2 - row 1 = (0, -3 | -3); x2 = -3 / -3 = 1 and
 // x1 = (5 - 1 * 1) / 2 = 2.
 TEST(ReportText, TwoEquationStepsAsWorkedByHand) {
-  const std::string text = StepsText(RecordSolveSteps(2, {2, 1, 5, 1, -1, 1}));
+  const std::string text = StepsText(RecordSolveSteps(2, {2, 1, 5, 1, -1, 1})).Plain();
   const size_t from = text.find("Macierz układu:");
   ASSERT_NE(from, std::string::npos) << text;
   EXPECT_EQ(text.substr(from),
@@ -883,17 +883,17 @@ TEST(ReportText, TwoEquationStepsAsWorkedByHand) {
 
 // A tie, a skipped row, an exchange and an overflow, each said where it happens.
 TEST(ReportText, StepsNameTiesSkipsExchangesAndOverflows) {
-  const std::string tie = StepsText(RecordSolveSteps(3, {1, 10, 0, 11, 1, 10, 1, 12, 0, 1, 0, 1}));
+  const std::string tie = StepsText(RecordSolveSteps(3, {1, 10, 0, 11, 1, 10, 1, 12, 0, 1, 0, 1})).Plain();
   for (const char* part : {"Przy równych modułach wygrywa wcześniejszy wiersz.", "w3: w kolumnie 1 stoi zero, wiersz bez zmian.",
                            "Zamiana wierszy w2 i w3."})
     EXPECT_NE(tie.find(part), std::string::npos) << part << "\n" << tie;
-  const std::string overflow = StepsText(RecordSolveSteps(2, {1, 1, 1, 1e-4000L, 1e4000L, 1}));
+  const std::string overflow = StepsText(RecordSolveSteps(2, {1, 1, 1, 1e-4000L, 1e4000L, 1})).Plain();
   EXPECT_NE(overflow.find("    w kolumnie 2: przekroczenie zakresu liczb (Floating point overflow): obliczenie "
                           "przerwane.\n"),
             std::string::npos)
       << overflow;
   EXPECT_EQ(overflow.find("Podstawianie wstecz"), std::string::npos);
-  const std::string singular = StepsText(RecordSolveSteps(2, {1, 2, 3, 2, 4, 6}));
+  const std::string singular = StepsText(RecordSolveSteps(2, {1, 2, 3, 2, 4, 6})).Plain();
   EXPECT_NE(singular.find("Na przekątnej stoi zero (w wierszu w2)"), std::string::npos) << singular;
 }
 
@@ -902,7 +902,7 @@ TEST(ReportText, StepsNameTiesSkipsExchangesAndOverflows) {
 TEST(ReportText, StepsUnderADecimalCommaKeepTheirItemsApart) {
   const char separator = DecimalSeparator();
   SetDecimalSeparator(',');
-  const std::string text = StepsText(RecordSolveSteps(2, {2.5L, 1, 5, 1, -1, 1}));
+  const std::string text = StepsText(RecordSolveSteps(2, {2.5L, 1, 5, 1, -1, 1})).Plain();
   SetDecimalSeparator(separator);
   EXPECT_NE(text.find("od wiersza w1 w dół: w1 2,5; w2 1.\n"), std::string::npos) << text;
 }
@@ -920,17 +920,17 @@ TEST(ReportText, LargeSystemsShowTheDecimalFirst) {
   }
   const SystemTexts texts = Texts(rows);
   const ExactSystem system(texts);
-  const std::string text = ExactText(SolveExactly(system), '.', Length::Shortened);
+  const std::string text = ExactText(SolveExactly(system), '.', Length::Shortened).Plain();
   EXPECT_NE(text.find("x[13] ≈ 0.33333333333333333333 = 1/3\n"), std::string::npos) << text;
   // A small one keeps the fraction first.
-  EXPECT_NE(BuildExactReport(Texts(kAboutExample), {}).exact.find("x[2] = -55/8 = -6.875\n"), std::string::npos);
+  EXPECT_NE(BuildExactReport(Texts(kAboutExample), {}).exact.Plain().find("x[2] = -55/8 = -6.875\n"), std::string::npos);
 }
 
 // The textbook steps of a singular system stop at the column without a pivot
 // and say why there is no back substitution.
 TEST(ReportText, ExactStepsOfASingularSystem) {
   const ExactSystem system(Texts({{"1", "2", "3"}, {"2", "4", "6"}}));
-  const std::string text = ExactStepsText(system);
+  const std::string text = ExactStepsText(system).Plain();
   for (const char* part : {"  w2 := w2 - (1/2)·w1   (ℓ = 1 / 2)\n",
                            "Od wiersza w2 w dół w kolumnie 2 stoją same zera: nie ma elementu głównego.",
                            "Na przekątnej stoi zero: układ nie ma jednego rozwiązania"})
@@ -941,7 +941,7 @@ TEST(ReportText, ExactStepsOfASingularSystem) {
 TEST(ReportText, VerdictsAndGeneralSolution) {
   const std::string infinite = ExactText(
       SolveExactly(ExactSystem(Texts({{"1", "1", "1", "6"}, {"2", "2", "3", "14"}, {"1", "1", "2", "8"}}))), '.',
-      Length::Whole);
+      Length::Whole).Plain();
   EXPECT_NE(infinite.find("Układ ma nieskończenie wiele rozwiązań.\n"), std::string::npos) << infinite;
   EXPECT_NE(infinite.find("Niewiadoma swobodna (dowolna liczba): x[2].\n"
                           "Rozwiązanie ogólne:\n"
@@ -951,7 +951,7 @@ TEST(ReportText, VerdictsAndGeneralSolution) {
             std::string::npos)
       << infinite;
   const std::string none = ExactText(SolveExactly(ExactSystem(Texts({{"1", "2", "3"}, {"2", "4", "7"}}))), '.',
-                                     Length::Whole);
+                                     Length::Whole).Plain();
   EXPECT_NE(none.find("Układ jest sprzeczny: nie ma żadnego rozwiązania.\n"
                       "Rząd macierzy współczynników: 1, rząd macierzy uzupełnionej o prawą stronę: 2.\n"),
             std::string::npos)
@@ -961,14 +961,108 @@ TEST(ReportText, VerdictsAndGeneralSolution) {
 TEST(ReportText, LongNumbersAreShortenedWithTheirDigitCount) {
   // 3e-50 x = 1: x = 10^50 / 3, a numerator of 51 digits.
   const ExactSolution s = SolveExactly(ExactSystem(Texts({{"3e-50", "0", "1"}, {"0", "1", "1"}})));
-  const std::string whole = ExactText(s, '.', Length::Whole);
-  const std::string shortened = ExactText(s, '.', Length::Shortened);
+  const std::string whole = ExactText(s, '.', Length::Whole).Plain();
+  const std::string shortened = ExactText(s, '.', Length::Shortened).Plain();
   EXPECT_NE(whole.find("x[1] = 1" + std::string(50, '0') + "/3 ≈ 3.3333333333333333333E49\n"), std::string::npos)
       << whole;
   EXPECT_NE(shortened.find("x[1] = 1" + std::string(19, '0') + "…" + std::string(20, '0') +
                            "/3 ≈ 3.3333333333333333333E49  [licznik: 51 cyfr]\n"),
             std::string::npos)
       << shortened;
+}
+
+// --- Report blocks and the messages that carry them ------------------------
+
+ReportBlocks SampleReport() {
+  ReportBlocks r;
+  r.Heading("Układ równań").Lines("Tak jak odczytało go ostatnie obliczenie:\n");
+  r.Table({ReportTable::Style::kMatrix, "  ", "", {"(1)", "(10)"}, {{"2", "-1.5", "3"}, {"<b>", "1", "0"}}});
+  r.Subheading("Krok 1: kolumna 1").Lines("  w2 := w2 - (1/2)·w1   (ℓ = 1 / 2)\n");
+  r.Table({ReportTable::Style::kMatrix, "  ", "> *", {"w1", "w2", "w3"}, {{"4", "ż"}, {"0", "1"}, {"5", "6"}}});
+  r.Paragraph("Zdanie,\nktóre się zawija.\n\nI drugie.\n");
+  r.Table({ReportTable::Style::kColumns, "", "", {"niewiadoma", "x[1]"}, {{"wynik", "≈ 1"}, {"0.5", ""}}});
+  return r;
+}
+
+TEST(ReportBlocks, PlainTextAlignsColumnsByCharacters) {
+  EXPECT_EQ(SampleReport().Plain(),
+            "Układ równań\n"
+            "============\n"  // one "=" a character, not a byte
+            "Tak jak odczytało go ostatnie obliczenie:\n"
+            "  (1)     2 -1.5 | 3\n"
+            "  (10)  <b>    1 | 0\n"
+            "Krok 1: kolumna 1\n"
+            "  w2 := w2 - (1/2)·w1   (ℓ = 1 / 2)\n"
+            "  > w1  4 | ż\n"
+            "    w2  0 | 1\n"
+            "  * w3  5 | 6\n"
+            "Zdanie,\nktóre się zawija.\n\nI drugie.\n"
+            "niewiadoma   wynik   ≈ 1\n"  // the last column's spaces dropped
+            "x[1]         0.5\n");
+}
+
+TEST(ReportBlocks, HtmlHasRealTablesEscapedTextAndShadedRows) {
+  const std::string html = SampleReport().Html();
+  for (const char* part : {
+           "<h2>Układ równań</h2>", "<h3>Krok 1: kolumna 1</h3>",
+           "<td>(10)</td><td align=\"right\">&lt;b&gt;</td>",                  // escaped
+           "<tr bgcolor=\"#dbe7f7\"><td style=\"color:#666666\">&gt;</td>",  // the pivot row
+           "<tr bgcolor=\"#fbf1c7\"><td style=\"color:#666666\">*</td>",    // a changed row
+           "<p>Zdanie, które się zawija.</p>\n<p>I drugie.</p>",            // prose wraps
+           "<th align=\"left\">niewiadoma</th>",
+           "margin-left:12px; white-space:pre-wrap\">w2 := w2 - (1/2)·w1   (ℓ = 1 / 2)</p>",
+       })
+    EXPECT_NE(html.find(part), std::string::npos) << part << "\nin\n" << html;
+  EXPECT_EQ(html.find("<b>"), std::string::npos);
+
+  // A table of hundreds of rows is its plain layout in a font of one width.
+  ReportTable big{ReportTable::Style::kColumns, "", "", {"niewiadoma"}, {{"wynik"}}};
+  for (int i = 1; i <= 1000; ++i) {
+    big.labels.push_back("x[" + std::to_string(i) + "]");
+    big.rows.push_back({"1"});
+  }
+  ReportBlocks r;
+  r.Table(big);
+  EXPECT_EQ(r.Html(), "<pre>" + r.Plain() + "</pre>\n");
+}
+
+TEST(ReportBlocks, TravelBetweenProcessesWhole) {
+  const ReportBlocks sample = SampleReport();
+  ReportBlocks empty;
+  const std::string message = EncodeStage(ExactControl::Stage::Solving) +
+                              EncodeReport({sample, empty, sample, ReportBlocks().Lines("1:2\n")}) +
+                              EncodeFailure("koniec");
+  // Fed a byte at a time: each message comes out once it is whole.
+  ReportReader reader;
+  std::vector<ReportMessage> messages;
+  for (char c : message)
+    for (ReportMessage& m : reader.Feed(std::string_view(&c, 1))) messages.push_back(std::move(m));
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0].kind, ReportMessage::Kind::kStage);
+  ASSERT_EQ(messages[1].kind, ReportMessage::Kind::kReport);
+  EXPECT_EQ(messages[1].report.exact, sample);
+  EXPECT_TRUE(messages[1].report.exactShortened.Empty());
+  EXPECT_EQ(messages[1].report.accuracy.Plain(), sample.Plain());
+  EXPECT_EQ(messages[1].report.exactSteps.Plain(), "1:2\n");
+  EXPECT_EQ(messages[2].failure, "koniec");
+
+  // A report whose first part is no blocks fails, whatever is wrong in it;
+  // the other three parts are empty blocks ("1:0": no block).
+  auto report = [](const std::string& first) {
+    return "6:report" + std::to_string(first.size()) + ":" + first + "3:1:03:1:03:1:0";
+  };
+  ReportReader good;
+  EXPECT_EQ(good.Feed(report("1:0")).size(), 1u);
+  for (const std::string& bad : {
+           std::string("1:9"),                        // 9 blocks, none there
+           std::string("1:11:7"),                     // a kind beyond the last
+           std::string("1:11:41:00:2:>*1:0"),         // a table of two marks and no row
+           std::string("1:11:41:00:0:1:10:9:999999999"),  // a row of more cells than bytes
+           std::string("1:01:x"),                     // more than the blocks
+       }) {
+    ReportReader r;
+    EXPECT_THROW(r.Feed(report(bad)), std::runtime_error) << bad;
+  }
 }
 
 }  // namespace

@@ -15,6 +15,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -42,6 +46,26 @@ constexpr qint64 kLongestStallMs = 1000;
 #else
 constexpr qint64 kLongestStallMs = 100;
 #endif
+
+// The tables of a rich text, in order.
+QList<QTextTable*> Tables(const QTextDocument& document) {
+  QList<QTextTable*> tables;
+  QList<QTextFrame*> frames = document.rootFrame()->childFrames();
+  for (qsizetype i = 0; i < frames.size(); ++i) {
+    if (auto* table = qobject_cast<QTextTable*>(frames[i])) tables.append(table);
+    frames.append(frames[i]->childFrames());
+  }
+  std::sort(tables.begin(), tables.end(),
+            [](QTextTable* a, QTextTable* b) { return a->firstPosition() < b->firstPosition(); });
+  return tables;
+}
+
+QString CellText(QTextTable* table, int row, int column) {
+  const QTextTableCell cell = table->cellAt(row, column);
+  QTextCursor cursor = cell.firstCursorPosition();
+  cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+  return cursor.selectedText();
+}
 
 }  // namespace
 
@@ -159,6 +183,30 @@ class SolutionWindowTest : public QObject {
     QVERIFY(text.contains("x[3] = ") && text.contains(" = 11.25\n"));
     QVERIFY(form->Memo1->toPlainText().startsWith("x[3] = 11.25"));
 
+    // The window shows the rows as tables: the system, the matrix, step 1's
+    // rows w2 and w3 after their operations and the matrix after it, step 2's
+    // row w3 and the matrix, the matrix after the elimination, and the
+    // accuracy table.
+    const QList<QTextTable*> tables = Tables(*Window()->Report->document());
+    QCOMPARE(tables.size(), 9);
+    QTextTable* afterStep1 = tables[4];
+    QCOMPARE(afterStep1->rows(), 3);
+    const QStringList pivotRow = {">", "w1", "4", "-2", "1", "|", "0"};  // mark, label, a, |, b
+    QCOMPARE(afterStep1->columns(), pivotRow.size());
+    for (int c = 0; c < afterStep1->columns(); ++c) QCOMPARE(CellText(afterStep1, 0, c), pivotRow[c]);
+    QCOMPARE(CellText(afterStep1, 1, 0), "*");
+    // After step 2 w1 is left alone, w2 is the pivot row (shaded one
+    // colour), w3 is changed (another).
+    QTextTable* afterStep2 = tables[6];
+    QCOMPARE(afterStep2->cellAt(0, 2).format().background().style(), Qt::NoBrush);
+    const QColor pivot = afterStep2->cellAt(1, 2).format().background().color();
+    const QColor changed = afterStep2->cellAt(2, 2).format().background().color();
+    QVERIFY(afterStep2->cellAt(1, 2).format().background().style() != Qt::NoBrush);
+    QVERIFY(afterStep2->cellAt(2, 2).format().background().style() != Qt::NoBrush);
+    QVERIFY(pivot != changed);
+    QCOMPARE(tables[8]->rows(), 4);  // the header and x[3], x[2], x[1]
+    QCOMPARE(CellText(tables[8], 0, 1), QString::fromUtf8("wynik programu"));
+
     // The switch shows the same elimination in exact fractions, with the
     // textbook's multipliers, and back.
     QVERIFY(Window()->FractionsBox->isEnabled());
@@ -194,8 +242,14 @@ class SolutionWindowTest : public QObject {
       if (path.endsWith(".txt")) {
         QCOMPARE(saved, w->WholeText());
       } else {
+        // The page keeps the tables as tables: the system, the matrix before
+        // and after each of 11 steps, the 66 rows the steps changed, the
+        // matrix after the elimination, and the accuracy table.
         QVERIFY(saved.startsWith("<!DOCTYPE html>"));
-        QVERIFY(saved.contains("<pre>" + w->WholeText().toHtmlEscaped() + "</pre>"));
+        QTextDocument page;
+        page.setHtml(saved);
+        QCOMPARE(Tables(page).size(), 1 + 1 + 11 + 66 + 1 + 1);
+        QVERIFY(page.toPlainText().contains(QString::fromUtf8("Rozwiązanie dokładne")));
       }
     }
     bool printDialog = false;
@@ -215,10 +269,14 @@ class SolutionWindowTest : public QObject {
     QTRY_VERIFY(w->Report->hasFocus());
     QTest::keyClick(w->Report, Qt::Key_End, Qt::ControlModifier);
     QVERIFY(w->Report->textCursor().atEnd());
-    QVERIFY(bar->value() >= bar->maximum() - 1);  // the last line in view
+    // The last line in view, far down the report.
+    QVERIFY(bar->value() > bar->maximum() / 2);
+    QVERIFY(w->Report->viewport()->rect().contains(w->Report->cursorRect()));
     QTest::keyClick(w->Report, Qt::Key_Home, Qt::ControlModifier);
     QVERIFY(w->Report->textCursor().atStart());
-    QCOMPARE(bar->value(), 0);
+    // The first line in view (the top heading's margin may stay above it).
+    QVERIFY(bar->value() < bar->maximum() / 100);
+    QVERIFY(w->Report->viewport()->rect().contains(w->Report->cursorRect()));
   }
 
   void laterEditsWaitForTheNextCompute() {

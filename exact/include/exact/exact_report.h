@@ -1,5 +1,7 @@
 // The front door of the exact answer: what the window and velmora-solve call.
-// It names no FLINT type; FLINT stays inside exact/.
+// It names no FLINT type; FLINT stays inside exact/. Every part of the report
+// is a ReportBlocks (exact/report_blocks.h): Plain() for plain text, Html()
+// for rich text with real tables.
 //
 // SystemText(texts)        the cell texts as a table, one row per equation
 //                          (for up to kMaxRecordedUnknowns unknowns; beyond
@@ -30,7 +32,8 @@
 //         naming the cell with the longest, and nothing is solved.
 //   Fails: EAbort when control says cancel (between stages); std::bad_alloc.
 //
-// Each text begins with its heading, underlined; lines end in "\n".
+// Each part begins with its heading; in plain text it is underlined and the
+// lines end in "\n".
 //
 // Example (the About window's system, x = -25/4, y = -55/8, z = 45/4):
 //   Rozwiązanie dokładne
@@ -47,13 +50,14 @@
 #include <string_view>
 #include <vector>
 
+#include "exact/report_blocks.h"
 #include "solver/solve_steps.h"
 #include "solver/system_answer.h"
 #include "solver/system_texts.h"
 
-std::string SystemText(const SystemTexts& texts);
-std::string StepsText(const SolveRecord& record);
-std::string StepsNotShownText(int n);
+ReportBlocks SystemText(const SystemTexts& texts);
+ReportBlocks StepsText(const SolveRecord& record);
+ReportBlocks StepsNotShownText(int n);
 
 // How a caller follows and stops the work. Both may be left empty.
 struct ExactControl {
@@ -64,12 +68,12 @@ struct ExactControl {
 };
 
 struct ExactReportTexts {
-  std::string exact;           // whole
-  std::string exactShortened;  // long integers cut to their ends
-  std::string accuracy;
+  ReportBlocks exact;           // whole
+  ReportBlocks exactShortened;  // long integers cut to their ends
+  ReportBlocks accuracy;
   // The elimination's steps in exact fractions, as a textbook writes them
   // (ℓ = a/p multipliers), for systems of up to kMaxRecordedUnknowns.
-  std::string exactSteps;
+  ReportBlocks exactSteps;
 };
 ExactReportTexts BuildExactReport(const SystemTexts& texts, const ProgramAnswer& answer,
                                   const ExactControl& control = {});
@@ -78,8 +82,9 @@ ExactReportTexts BuildExactReport(const SystemTexts& texts, const ProgramAnswer&
 // that the window never waits for it and can end it at once. The window
 // writes a request to the child's standard input; the child answers on its
 // standard output with a message as each stage begins, then the report, or a
-// failure. Every field is length-prefixed, so texts travel byte for byte and
-// the values of the program's answer bit for bit.
+// failure. Every field is length-prefixed, so texts travel byte for byte, the
+// report's blocks as they are, and the values of the program's answer bit for
+// bit.
 //
 //   EncodeReportRequest(texts, answer)  ->  the request's bytes
 //   DecodeReportRequest(bytes)          ->  the texts and the answer; nothing

@@ -1,7 +1,8 @@
-// The exact answer and the accuracy report as plain text, in Polish (the
-// texts that name FLINT types; the rest of the report, and the call that
-// builds it all, are in exact/exact_report.h). Lines end in "\n" and columns
-// are aligned with spaces, so the text reads well in any plain-text editor.
+// The exact answer and the accuracy report as report blocks, in Polish (the
+// parts that name FLINT types; the rest of the report, and the call that
+// builds it all, are in exact/exact_report.h). In plain text (Plain()) lines
+// end in "\n" and columns are aligned with spaces, so the text reads well in
+// any plain-text editor.
 //
 // ExactText(solution, separator, length)
 //                          each unknown as a fraction in lowest terms and a
@@ -22,7 +23,7 @@
 // AccuracyText(report)     a table of the program's answer, the exact one and
 //                          the correct digits, the largest residual, and one
 //                          sentence telling the user what that means
-// Each begins with its heading, underlined.
+// Each begins with its heading.
 #pragma once
 
 #include <string>
@@ -37,11 +38,11 @@
 //                          ℓ = a/p times the pivot row, the whole matrix after
 //                          each step (pivot row and changed rows marked), then
 //                          the back substitution; for small systems only.
-std::string ExactStepsText(const ExactSystem& system);
+ReportBlocks ExactStepsText(const ExactSystem& system);
 
 enum class Length { Whole, Shortened };
-std::string ExactText(const ExactSolution& solution, char separator, Length length);
-std::string DeterminantText(const ExactSystem& system, const ExactSolution& solution, char separator,
-                            Length length);
-std::string DeterminantText(const fmpq* det, bool rankBelowN, char separator, Length length);
-std::string AccuracyText(const AccuracyReport& report);
+ReportBlocks ExactText(const ExactSolution& solution, char separator, Length length);
+ReportBlocks DeterminantText(const ExactSystem& system, const ExactSolution& solution, char separator,
+                             Length length);
+ReportBlocks DeterminantText(const fmpq* det, bool rankBelowN, char separator, Length length);
+ReportBlocks AccuracyText(const AccuracyReport& report);

@@ -1,0 +1,272 @@
+#include "exact/report_blocks.h"
+
+#include <algorithm>
+
+namespace {
+
+// A table of more rows than this is shown as its plain layout, in a font of
+// one width: a rich-text view lays out a real table of a thousand rows (the
+// accuracy table of a thousand unknowns) several times slower than as many
+// lines, and the window must not stall that long.
+constexpr size_t kMostTableRows = 200;
+
+// Characters, not bytes: the texts are UTF-8.
+size_t Width(std::string_view s) {
+  return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+std::string Padding(size_t have, size_t want) { return std::string(want > have ? want - have : 0, ' '); }
+
+// The row's label as plain text shows it: its mark first, when there are marks.
+std::string MarkedLabel(const ReportTable& t, size_t r) {
+  if (t.marks.empty()) return t.labels[r];
+  return std::string(1, t.marks[r]).append(" ").append(t.labels[r]);
+}
+
+std::string PlainMatrix(const ReportTable& t) {
+  std::vector<size_t> widths;
+  for (const auto& row : t.rows)
+    for (size_t c = 0; c < row.size(); ++c) {
+      if (widths.size() <= c) widths.push_back(0);
+      widths[c] = std::max(widths[c], Width(row[c]));
+    }
+  size_t labelWidth = 0;
+  for (size_t r = 0; r < t.rows.size(); ++r) labelWidth = std::max(labelWidth, Width(MarkedLabel(t, r)));
+  std::string text;
+  for (size_t r = 0; r < t.rows.size(); ++r) {
+    const std::string label = MarkedLabel(t, r);
+    text += t.indent + label + Padding(Width(label), labelWidth) + " ";
+    for (size_t c = 0; c < t.rows[r].size(); ++c) {
+      text += c + 1 == t.rows[r].size() ? " | " : " ";
+      text += Padding(Width(t.rows[r][c]), widths[c]) + t.rows[r][c];
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+std::string PlainColumns(const ReportTable& t) {
+  std::vector<size_t> widths;
+  size_t labelWidth = 0;
+  for (size_t r = 0; r < t.rows.size(); ++r) {
+    labelWidth = std::max(labelWidth, Width(t.labels[r]));
+    for (size_t c = 0; c < t.rows[r].size(); ++c) {
+      if (widths.size() <= c) widths.push_back(0);
+      widths[c] = std::max(widths[c], Width(t.rows[r][c]));
+    }
+  }
+  std::string text;
+  for (size_t r = 0; r < t.rows.size(); ++r) {
+    std::string line = t.indent + t.labels[r] + Padding(Width(t.labels[r]), labelWidth);
+    for (size_t c = 0; c < t.rows[r].size(); ++c)
+      line += "   " + t.rows[r][c] + Padding(Width(t.rows[r][c]), widths[c]);
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + "\n";
+  }
+  return text;
+}
+
+void Escaped(std::string& out, std::string_view s) {
+  for (const char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+}
+
+// An indent of plain text's spaces as a margin.
+std::string Margin(size_t spaces) { return std::to_string(spaces * 6) + "px"; }
+
+// Each line a paragraph of its own, its leading spaces its margin; the
+// spaces inside are kept (they part a formula from its note). One paragraph
+// a line is also what a rich-text view lays out fastest: one paragraph of a
+// thousand lines parted by breaks takes it several times as long.
+void HtmlLines(std::string& out, std::string_view text) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    const size_t spaces = std::min(line.find_first_not_of(' '), line.size());
+    line.remove_prefix(spaces);
+    if (line.empty()) continue;  // the blocks' own margins part them
+    out += "<p style=\"margin-top:0; margin-bottom:0; margin-left:" + Margin(spaces) + "; white-space:pre-wrap\">";
+    Escaped(out, line);
+    out += "</p>\n";
+  }
+}
+
+// Prose: the lines of each paragraph joined, so that it wraps to the window;
+// an empty line parts paragraphs.
+void HtmlParagraph(std::string& out, std::string_view text) {
+  std::string paragraph;
+  auto flush = [&] {
+    if (paragraph.empty()) return;
+    out += "<p>";
+    Escaped(out, paragraph);
+    out += "</p>\n";
+    paragraph.clear();
+  };
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.find_first_not_of(' ') == std::string_view::npos) {
+      flush();
+      continue;
+    }
+    if (!paragraph.empty()) paragraph += ' ';
+    paragraph += line;
+  }
+  flush();
+}
+
+void HtmlCell(std::string& out, const char* tag, const char* attributes, std::string_view text) {
+  out.append("<").append(tag).append(attributes).append(">");
+  Escaped(out, text);
+  out.append("</").append(tag).append(">");
+}
+
+std::string_view Trimmed(std::string_view s) {
+  const size_t first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// A matrix: the pivot row shaded blue and bold, the rows the step changed
+// shaded yellow; a thin rule column before the right-hand side.
+void HtmlMatrix(std::string& out, const ReportTable& t) {
+  out += "<table cellspacing=\"0\" cellpadding=\"3\" style=\"margin-left:" + Margin(Width(t.indent) + 2) +
+         "; margin-top:2px; margin-bottom:6px\">\n";
+  for (size_t r = 0; r < t.rows.size(); ++r) {
+    const char mark = t.marks.empty() ? ' ' : t.marks[r];
+    const bool pivot = mark == '>';
+    out += mark == '>' ? "<tr bgcolor=\"#dbe7f7\">" : mark == '*' ? "<tr bgcolor=\"#fbf1c7\">" : "<tr>";
+    if (!t.marks.empty()) HtmlCell(out, "td", " style=\"color:#666666\"", std::string(1, mark));
+    HtmlCell(out, "td", pivot ? " style=\"font-weight:bold\"" : "", Trimmed(t.labels[r]));
+    for (size_t c = 0; c < t.rows[r].size(); ++c) {
+      if (c + 1 == t.rows[r].size()) out += "<td style=\"color:#999999\">|</td>";
+      HtmlCell(out, "td", pivot ? " align=\"right\" style=\"font-weight:bold\"" : " align=\"right\"", t.rows[r][c]);
+    }
+    out += "</tr>\n";
+  }
+  out += "</table>\n";
+}
+
+void HtmlColumns(std::string& out, const ReportTable& t) {
+  out += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" style=\"border-collapse:collapse; "
+         "border-color:#bbbbbb; margin-left:" +
+         Margin(Width(t.indent)) + "; margin-top:2px; margin-bottom:6px\">\n";
+  for (size_t r = 0; r < t.rows.size(); ++r) {
+    const char* tag = r == 0 ? "th" : "td";
+    out += "<tr>";
+    HtmlCell(out, tag, " align=\"left\"", t.labels[r]);
+    for (const std::string& cell : t.rows[r]) HtmlCell(out, tag, " align=\"left\"", cell);
+    out += "</tr>\n";
+  }
+  out += "</table>\n";
+}
+
+// Lines laid out already, in a font of one width.
+void HtmlFixedWidth(std::string& out, std::string_view text) {
+  out += "<pre>";
+  Escaped(out, text);
+  out += "</pre>\n";
+}
+
+std::string PlainTable(const ReportTable& t) {
+  return t.style == ReportTable::Style::kMatrix ? PlainMatrix(t) : PlainColumns(t);
+}
+
+}  // namespace
+
+ReportBlocks& ReportBlocks::Heading(std::string_view title) {
+  return Add({Block::Kind::kHeading, std::string(title), {}});
+}
+
+ReportBlocks& ReportBlocks::Subheading(std::string_view title) {
+  return Add({Block::Kind::kSubheading, std::string(title), {}});
+}
+
+ReportBlocks& ReportBlocks::Lines(std::string_view text) {
+  // Lines next to lines are one block.
+  if (!blocks_.empty() && blocks_.back().kind == Block::Kind::kLines) {
+    blocks_.back().text += text;
+    return *this;
+  }
+  return Add({Block::Kind::kLines, std::string(text), {}});
+}
+
+ReportBlocks& ReportBlocks::Paragraph(std::string_view text) {
+  return Add({Block::Kind::kParagraph, std::string(text), {}});
+}
+
+ReportBlocks& ReportBlocks::Table(ReportTable table) {
+  return Add({Block::Kind::kTable, {}, std::move(table)});
+}
+
+ReportBlocks& ReportBlocks::Append(const ReportBlocks& more) {
+  for (const Block& b : more.blocks_) b.kind == Block::Kind::kLines ? Lines(b.text) : Add(b);
+  return *this;
+}
+
+ReportBlocks& ReportBlocks::Add(Block block) {
+  blocks_.push_back(std::move(block));
+  return *this;
+}
+
+std::string ReportBlocks::Plain() const {
+  std::string text;
+  for (const Block& b : blocks_) {
+    switch (b.kind) {
+      case Block::Kind::kHeading:
+        text += b.text + "\n" + std::string(Width(b.text), '=') + "\n";
+        break;
+      case Block::Kind::kSubheading:
+        text += b.text + "\n";
+        break;
+      case Block::Kind::kLines:
+      case Block::Kind::kParagraph:
+        text += b.text;
+        break;
+      case Block::Kind::kTable:
+        text += PlainTable(b.table);
+        break;
+    }
+  }
+  return text;
+}
+
+std::string ReportBlocks::Html() const {
+  std::string html;
+  for (const Block& b : blocks_) {
+    switch (b.kind) {
+      case Block::Kind::kHeading:
+        HtmlCell(html, "h2", "", b.text);
+        html += "\n";
+        break;
+      case Block::Kind::kSubheading:
+        HtmlCell(html, "h3", "", b.text);
+        html += "\n";
+        break;
+      case Block::Kind::kLines:
+        HtmlLines(html, b.text);
+        break;
+      case Block::Kind::kParagraph:
+        HtmlParagraph(html, b.text);
+        break;
+      case Block::Kind::kTable:
+        if (b.table.rows.size() > kMostTableRows)
+          HtmlFixedWidth(html, PlainTable(b.table));
+        else if (b.table.style == ReportTable::Style::kMatrix)
+          HtmlMatrix(html, b.table);
+        else
+          HtmlColumns(html, b.table);
+        break;
+    }
+  }
+  return html;
+}
