@@ -181,6 +181,130 @@ std::string PlainTable(const ReportTable& t) {
   return t.style == ReportTable::Style::kMatrix ? PlainMatrix(t) : PlainColumns(t);
 }
 
+// Text for LaTeX: its special characters escaped, the report's own signs as
+// math symbols, control characters dropped, and any other character beyond
+// the Latin letters that pdflatex's inputenc reads (U+0180 on) shown as "?".
+void LatexEscaped(std::string& out, std::string_view s) {
+  static constexpr std::pair<std::string_view, std::string_view> kSigns[] = {
+      {"ℓ", "\\ensuremath{\\ell}"},      {"·", "\\ensuremath{\\cdot}"}, {"≈", "\\ensuremath{\\approx}"},
+      {"…", "\\ldots{}"},                 {"κ", "\\ensuremath{\\kappa}"}, {"₁", "\\ensuremath{_1}"},
+      {"‖", "\\ensuremath{\\|}"},        {"⁻", "\\ensuremath{^-}"},     {"¹", "\\ensuremath{^1}"},
+      {"⁴", "\\ensuremath{^4}"},           {"|", "\\textbar{}"},          {"<", "\\textless{}"},
+      {">", "\\textgreater{}"},            {"\\", "\\textbackslash{}"}, {"^", "\\textasciicircum{}"},
+      {"~", "\\textasciitilde{}"},         {"{", "\\{"},                  {"}", "\\}"},
+      {"$", "\\$"},                        {"&", "\\&"},                  {"#", "\\#"},
+      {"_", "\\_"},                        {"%", "\\%"},                  {"-", "-{}"},
+  };
+  int digits = 0;  // in a row: a long integer may break after every tenth
+  while (!s.empty()) {
+    if (s[0] >= '0' && s[0] <= '9') {
+      out += s[0];
+      s.remove_prefix(1);
+      if (++digits % 10 == 0 && !s.empty() && s[0] >= '0' && s[0] <= '9') out += "\\allowbreak{}";
+      continue;
+    }
+    digits = 0;
+    bool replaced = false;
+    for (const auto& [sign, latex] : kSigns) {
+      if (s.substr(0, sign.size()) != sign) continue;
+      out += latex;
+      s.remove_prefix(sign.size());
+      replaced = true;
+      break;
+    }
+    if (replaced) continue;
+    const auto lead = static_cast<unsigned char>(s[0]);
+    if (lead < 0x80) {
+      if (lead >= 0x20 && lead != 0x7F) out += s[0];
+      s.remove_prefix(1);
+      continue;
+    }
+    size_t length = 1;  // the character's bytes
+    while (length < s.size() && (static_cast<unsigned char>(s[length]) & 0xC0) == 0x80) ++length;
+    // Two-byte characters up to U+017F lead with 0xC2..0xC5.
+    if (length == 2 && lead >= 0xC2 && lead <= 0xC5)
+      out += s.substr(0, 2);
+    else
+      out += '?';
+    s.remove_prefix(length);
+  }
+}
+
+std::string LatexText(std::string_view s) {
+  std::string out;
+  LatexEscaped(out, s);
+  return out;
+}
+
+// A cell: a number in math, so that its minus is a minus; else text.
+std::string LatexCell(std::string_view cell) {
+  if (!cell.empty() && cell.find_first_not_of("0123456789+-.,/Ee") == std::string_view::npos) {
+    std::string math;
+    for (const char c : cell)
+      math += c == ',' ? std::string("{,}") : c == 'E' || c == 'e' ? "\\mathrm{" + std::string(1, c) + "}" : std::string(1, c);
+    return math;
+  }
+  return "\\text{" + LatexText(cell) + "}";
+}
+
+// Each line a paragraph of its own, its leading spaces its indent.
+void LatexLines(std::string& out, std::string_view text) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    const size_t spaces = std::min(line.find_first_not_of(' '), line.size());
+    line.remove_prefix(spaces);
+    if (line.empty()) continue;
+    out += "\\noindent\\hspace*{" + std::to_string(spaces / 2) + "em}";
+    LatexEscaped(out, line);
+    out += "\\par\n";
+  }
+}
+
+void LatexParagraph(std::string& out, std::string_view text) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.find_first_not_of(' ') == std::string_view::npos) {
+      out += "\n";  // an empty line ends the paragraph
+      continue;
+    }
+    LatexEscaped(out, line);
+    out += "\n";
+  }
+  out += "\n";
+}
+
+// A matrix as an array: mark, label, the coefficients right-aligned, a rule,
+// the right-hand side. A table of columns: left-aligned, its header ruled off.
+// An array wider than the page is scaled down to its width; a long table goes
+// in pieces of kLatexRows rows, which the pages may part.
+constexpr size_t kLatexRows = 40;
+
+void LatexTable(std::string& out, const ReportTable& t) {
+  size_t columns = 0;
+  for (const auto& row : t.rows) columns = std::max(columns, row.size());
+  const bool matrix = t.style == ReportTable::Style::kMatrix;
+  std::string spec = t.marks.empty() ? "l" : "cl";
+  for (size_t c = 0; c < columns; ++c) spec += matrix ? (c + 1 == columns ? "|r" : "r") : "l";
+  for (size_t r = 0; r < t.rows.size(); ++r) {
+    if (r % kLatexRows == 0)
+      out += "\\begin{center}\\resizebox{\\ifdim\\width>\\linewidth\\linewidth\\else\\width\\fi}{!}{$\\begin{array}{" +
+             spec + "}\n";
+    if (!t.marks.empty()) {
+      const char mark = t.marks[r];
+      out += mark == '>' ? "\\triangleright & " : mark == '*' ? "* & " : " & ";
+    }
+    out += LatexCell(Trimmed(t.labels[r]));
+    for (size_t c = 0; c < columns; ++c) out += " & " + (c < t.rows[r].size() ? LatexCell(t.rows[r][c]) : "");
+    out += " \\\\\n";
+    if (!matrix && r == 0) out += "\\hline\n";
+    if (r + 1 == t.rows.size() || (r + 1) % kLatexRows == 0) out += "\\end{array}$}\\end{center}\n";
+  }
+}
+
 }  // namespace
 
 ReportBlocks& ReportBlocks::Heading(std::string_view title) {
@@ -269,4 +393,38 @@ std::string ReportBlocks::Html() const {
     }
   }
   return html;
+}
+
+std::string ReportBlocks::Latex(std::string_view title) const {
+  std::string tex =
+      "\\documentclass[a4paper]{article}\n"
+      "\\usepackage[utf8]{inputenc}\n"
+      "\\usepackage[T1]{fontenc}\n"
+      "\\usepackage[polish]{babel}\n"
+      "\\usepackage{amsmath,amssymb,graphicx}\n"
+      "\\usepackage[margin=2cm]{geometry}\n"
+      "\\title{" + LatexText(title) + "}\n"
+      "\\date{}\n"
+      "\\begin{document}\n"
+      "\\maketitle\n";
+  for (const Block& b : blocks_) {
+    switch (b.kind) {
+      case Block::Kind::kHeading:
+        tex += "\\section*{" + LatexText(b.text) + "}\n";
+        break;
+      case Block::Kind::kSubheading:
+        tex += "\\subsection*{" + LatexText(b.text) + "}\n";
+        break;
+      case Block::Kind::kLines:
+        LatexLines(tex, b.text);
+        break;
+      case Block::Kind::kParagraph:
+        LatexParagraph(tex, b.text);
+        break;
+      case Block::Kind::kTable:
+        LatexTable(tex, b.table);
+        break;
+    }
+  }
+  return tex + "\\end{document}\n";
 }

@@ -101,8 +101,8 @@ void SolutionWindow::BuildControls() {
   CopyButton = new QPushButton(QString::fromUtf8("Kopiuj"), this);
   CopyButton->setToolTip(QString::fromUtf8("Kopiuje cały tekst, z pełnymi liczbami, do schowka"));
   SaveButton = new QPushButton(QString::fromUtf8("Zapisz raport…"), this);
-  SaveButton->setToolTip(QString::fromUtf8("Zapisuje cały tekst, z pełnymi liczbami: jako tekst (.txt) albo "
-                                           "stronę HTML (.html)"));
+  SaveButton->setToolTip(QString::fromUtf8("Zapisuje cały raport, z pełnymi liczbami: jako tekst (.txt), "
+                                           "stronę HTML (.html) albo dokument LaTeX (.tex)"));
   PrintButton = new QPushButton(QString::fromUtf8("Drukuj…"), this);
   PrintButton->setToolTip(QString::fromUtf8("Drukuje tekst tak, jak go widać, także do pliku PDF"));
   StageLabel = new QLabel(this);
@@ -324,15 +324,23 @@ ReportBlocks SolutionWindow::Steps() const {
 
 void SolutionWindow::CopyClick() { QGuiApplication::clipboard()->setText(WholeText()); }
 
-// The whole text into a file, as plain text or as an HTML page that keeps its
-// columns; the dialog asks before it replaces a file. Errors reach the event
+// The whole report into a file: as plain text, as an HTML page with its
+// tables, or as a LaTeX document with its matrices as arrays; the dialog asks
+// before it replaces a file. Errors reach the event
 // loop's display, as the main window's saves do.
 void SolutionWindow::SaveClick() {
   QFileDialog dialog(this);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilters({QString::fromUtf8("Tekst (*.txt)"), QString::fromUtf8("Strona HTML (*.html)")});
+  dialog.setNameFilters({QString::fromUtf8("Tekst (*.txt)"), QString::fromUtf8("Strona HTML (*.html)"),
+                         QString::fromUtf8("Dokument LaTeX (*.tex)")});
+  // A name typed without its ending gets the chosen kind's.
   dialog.setDefaultSuffix(QStringLiteral("txt"));
+  connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+    dialog.setDefaultSuffix(filter.contains(QStringLiteral("*.html"))  ? QStringLiteral("html")
+                            : filter.contains(QStringLiteral("*.tex")) ? QStringLiteral("tex")
+                                                                        : QStringLiteral("txt"));
+  });
   dialog.selectFile(QStringLiteral("raport.txt"));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const QString path = dialog.selectedFiles().constFirst();
@@ -343,6 +351,8 @@ void SolutionWindow::SaveClick() {
                           " body { font-family: sans-serif; }</style>\n</head>\n<body>\n" +
                           Text(Whole(false).Html()) + "</body>\n</html>\n")
                              .toUtf8());
+  } else if (path.endsWith(QStringLiteral(".tex"), Qt::CaseInsensitive)) {
+    WriteWholeFile(path, Text(Whole(false).Latex(windowTitle().toStdString())).toUtf8());
   } else {
     WriteWholeFile(path, WholeText().toUtf8());
   }

@@ -1026,6 +1026,41 @@ TEST(ReportBlocks, HtmlHasRealTablesEscapedTextAndShadedRows) {
   EXPECT_EQ(r.Html(), "<pre>" + r.Plain() + "</pre>\n");
 }
 
+TEST(ReportBlocks, LatexHasArraysAndEscapesEveryText) {
+  ReportBlocks r = SampleReport();
+  r.Table({ReportTable::Style::kMatrix, "", "", {"(1)"}, {{"1,5", "x$&%#_{}~^\\\x01中", "-2.5E-3"}}});
+  const std::string tex = r.Latex("Raport 100%");
+  for (const char* part : {
+           "\\documentclass", "\\title{Raport 100\\%}", "\\section*{Układ równań}",
+           "\\subsection*{Krok 1: kolumna 1}",
+           "\\begin{array}{lrr|r}\n\\text{(1)} & 2 & -1.5 & 3 \\\\\n\\text{(10)} & \\text{\\textless{}b\\textgreater{}} & 1 & 0",
+           "\\begin{array}{clr|r}", "\\triangleright & \\text{w1} & 4 & \\text{ż}",  // marks, a Polish letter
+           "\\hspace*{1em}w2 := w2 -{} (1/2)\\ensuremath{\\cdot}w1   (\\ensuremath{\\ell} = 1 / 2)",
+           "\\text{niewiadoma} & \\text{wynik} & \\text{\\ensuremath{\\approx} 1} \\\\\n\\hline",
+           // a decimal comma in math, every special character escaped, a
+           // control character dropped, a character pdflatex cannot read as "?"
+           "& 1{,}5 & \\text{x\\$\\&\\%\\#\\_\\{\\}\\textasciitilde{}\\textasciicircum{}\\textbackslash{}?} & "
+           "-2.5\\mathrm{E}-3",
+           "\\end{document}\n",
+       })
+    EXPECT_NE(tex.find(part), std::string::npos) << part << "\nin\n" << tex;
+
+  // A long table in pieces a page may part; a long integer may break.
+  ReportTable big{ReportTable::Style::kColumns, "", "", {}, {}};
+  for (int i = 0; i < 100; ++i) {
+    big.labels.push_back("x");
+    big.rows.push_back({std::string(25, '7')});
+  }
+  const std::string pieces = ReportBlocks().Table(big).Latex("");
+  size_t arrays = 0;
+  for (size_t at = pieces.find("\\begin{array}"); at != std::string::npos; at = pieces.find("\\begin{array}", at + 1))
+    ++arrays;
+  EXPECT_EQ(arrays, 3u);
+  EXPECT_NE(ReportBlocks().Lines(std::string(25, '7') + "\n").Latex("").find(
+                "7777777777\\allowbreak{}7777777777\\allowbreak{}77777\\par"),
+            std::string::npos);
+}
+
 TEST(ReportBlocks, TravelBetweenProcessesWhole) {
   const ReportBlocks sample = SampleReport();
   ReportBlocks empty;

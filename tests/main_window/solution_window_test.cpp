@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPrintDialog>
@@ -232,7 +234,7 @@ class SolutionWindowTest : public QObject {
     SolutionWindow* w = Window();
     QTRY_VERIFY_WITH_TIMEOUT(!w->Computing(), kExactPartMs);
     QTemporaryDir folder;
-    for (const char* name : {"raport.txt", "raport.html"}) {
+    for (const char* name : {"raport.txt", "raport.html", "raport.tex"}) {
       const QString path = folder.filePath(QString::fromLatin1(name));
       AnswerFileDialog(path, answers);
       QTest::mouseClick(w->SaveButton, Qt::LeftButton);
@@ -241,6 +243,12 @@ class SolutionWindowTest : public QObject {
       const QString saved = QString::fromUtf8(file.readAll());
       if (path.endsWith(".txt")) {
         QCOMPARE(saved, w->WholeText());
+      } else if (path.endsWith(".tex")) {
+        // The matrices as arrays: the system, each step's rows and matrices,
+        // after the elimination; the accuracy table.
+        QVERIFY(saved.startsWith("\\documentclass"));
+        QVERIFY(saved.endsWith("\\end{document}\n"));
+        QCOMPARE(saved.count("\\begin{array}"), 1 + 1 + 11 + 66 + 1 + 1);
       } else {
         // The page keeps the tables as tables: the system, the matrix before
         // and after each of 11 steps, the 66 rows the steps changed, the
@@ -252,6 +260,21 @@ class SolutionWindowTest : public QObject {
         QVERIFY(page.toPlainText().contains(QString::fromUtf8("Rozwiązanie dokładne")));
       }
     }
+    // A name typed without an ending gets the kind chosen in the dialog's
+    // list of kinds (picked with the keyboard, as a user may).
+    WhenModalOpens<QFileDialog>(
+        [&folder](QFileDialog* dialog) {
+          auto* kinds = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+          QVERIFY(kinds);
+          kinds->setFocus();
+          QTest::keyClick(kinds, Qt::Key_Down);
+          QCOMPARE(kinds->currentText(), QString::fromUtf8("Strona HTML (*.html)"));
+          AcceptWithName(dialog, folder.filePath("bez_końcówki"));
+        },
+        answers);
+    QTest::mouseClick(w->SaveButton, Qt::LeftButton);
+    QVERIFY(QFile::exists(folder.filePath(QString::fromUtf8("bez_końcówki.html"))));
+
     bool printDialog = false;
     WhenModalOpens<QPrintDialog>(
         [&printDialog](QPrintDialog* dialog) {

@@ -30,6 +30,11 @@
 //            of more than 200 rows (the accuracy table of a large system)
 //            comes as its plain layout in a <pre>: a rich-text view lays out
 //            a real table of a thousand rows too slowly for the window.
+// Latex(title) -> a whole LaTeX document (pdflatex, with the packages of
+//            TeX Live's base and Polish sets): sections for the headings, the
+//            matrices as arrays with a rule before the right-hand side and the
+//            marks in a column of their own, every text escaped (the report's
+//            own signs, ℓ · ≈ … κ₁ ‖ ⁻¹, as their math symbols).
 // Blocks(), Add(block)  -> the blocks themselves, for the messages between
 //            processes (exact/exact_report.h).
 //
@@ -79,6 +84,7 @@ class ReportBlocks {
 
   std::string Plain() const;
   std::string Html() const;
+  std::string Latex(std::string_view title) const;
 
  private:
   std::vector<Block> blocks_;
