@@ -78,6 +78,16 @@ void Escaped(std::string& out, std::string_view s) {
   }
 }
 
+// Calls visit(line) for each line of a text, without its "\n".
+template <class Visit>
+void ForEachLine(std::string_view text, Visit visit) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    visit(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+}
+
 // An indent of plain text's spaces as a margin.
 std::string Margin(size_t spaces) { return std::to_string(spaces * 6) + "px"; }
 
@@ -86,17 +96,14 @@ std::string Margin(size_t spaces) { return std::to_string(spaces * 6) + "px"; }
 // a line is also what a rich-text view lays out fastest: one paragraph of a
 // thousand lines parted by breaks takes it several times as long.
 void HtmlLines(std::string& out, std::string_view text) {
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  ForEachLine(text, [&](std::string_view line) {
     const size_t spaces = std::min(line.find_first_not_of(' '), line.size());
     line.remove_prefix(spaces);
-    if (line.empty()) continue;  // the blocks' own margins part them
+    if (line.empty()) return;  // the blocks' own margins part them
     out += "<p style=\"margin-top:0; margin-bottom:0; margin-left:" + Margin(spaces) + "; white-space:pre-wrap\">";
     Escaped(out, line);
     out += "</p>\n";
-  }
+  });
 }
 
 // Prose: the lines of each paragraph joined, so that it wraps to the window;
@@ -110,17 +117,14 @@ void HtmlParagraph(std::string& out, std::string_view text) {
     out += "</p>\n";
     paragraph.clear();
   };
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  ForEachLine(text, [&](std::string_view line) {
     if (line.find_first_not_of(' ') == std::string_view::npos) {
       flush();
-      continue;
+      return;
     }
     if (!paragraph.empty()) paragraph += ' ';
     paragraph += line;
-  }
+  });
   flush();
 }
 
@@ -249,31 +253,22 @@ std::string LatexCell(std::string_view cell) {
 
 // Each line a paragraph of its own, its leading spaces its indent.
 void LatexLines(std::string& out, std::string_view text) {
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  ForEachLine(text, [&](std::string_view line) {
     const size_t spaces = std::min(line.find_first_not_of(' '), line.size());
     line.remove_prefix(spaces);
-    if (line.empty()) continue;
+    if (line.empty()) return;
     out += "\\noindent\\hspace*{" + std::to_string(spaces / 2) + "em}";
     LatexEscaped(out, line);
     out += "\\par\n";
-  }
+  });
 }
 
 void LatexParagraph(std::string& out, std::string_view text) {
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (line.find_first_not_of(' ') == std::string_view::npos) {
-      out += "\n";  // an empty line ends the paragraph
-      continue;
-    }
-    LatexEscaped(out, line);
+  ForEachLine(text, [&](std::string_view line) {
+    // An empty line ends the paragraph, as in the text.
+    if (line.find_first_not_of(' ') != std::string_view::npos) LatexEscaped(out, line);
     out += "\n";
-  }
+  });
   out += "\n";
 }
 
@@ -342,61 +337,80 @@ ReportBlocks& ReportBlocks::Add(Block block) {
   return *this;
 }
 
-std::string ReportBlocks::Plain() const {
-  std::string text;
-  for (const Block& b : blocks_) {
+namespace {
+
+// One layout of the blocks: what each kind of block appends to the output.
+struct Layout {
+  void (*heading)(std::string& out, std::string_view title);
+  void (*subheading)(std::string& out, std::string_view title);
+  void (*lines)(std::string& out, std::string_view text);
+  void (*paragraph)(std::string& out, std::string_view text);
+  void (*table)(std::string& out, const ReportTable& table);
+};
+
+std::string LaidOut(const std::vector<ReportBlocks::Block>& blocks, const Layout& layout, std::string out = {}) {
+  using Kind = ReportBlocks::Block::Kind;
+  for (const ReportBlocks::Block& b : blocks) {
     switch (b.kind) {
-      case Block::Kind::kHeading:
-        text += b.text + "\n" + std::string(Width(b.text), '=') + "\n";
-        break;
-      case Block::Kind::kSubheading:
-        text += b.text + "\n";
-        break;
-      case Block::Kind::kLines:
-      case Block::Kind::kParagraph:
-        text += b.text;
-        break;
-      case Block::Kind::kTable:
-        text += PlainTable(b.table);
-        break;
+      case Kind::kHeading: layout.heading(out, b.text); break;
+      case Kind::kSubheading: layout.subheading(out, b.text); break;
+      case Kind::kLines: layout.lines(out, b.text); break;
+      case Kind::kParagraph: layout.paragraph(out, b.text); break;
+      case Kind::kTable: layout.table(out, b.table); break;
     }
   }
-  return text;
+  return out;
 }
 
-std::string ReportBlocks::Html() const {
-  std::string html;
-  for (const Block& b : blocks_) {
-    switch (b.kind) {
-      case Block::Kind::kHeading:
-        HtmlCell(html, "h2", "", b.text);
-        html += "\n";
-        break;
-      case Block::Kind::kSubheading:
-        HtmlCell(html, "h3", "", b.text);
-        html += "\n";
-        break;
-      case Block::Kind::kLines:
-        HtmlLines(html, b.text);
-        break;
-      case Block::Kind::kParagraph:
-        HtmlParagraph(html, b.text);
-        break;
-      case Block::Kind::kTable:
-        if (b.table.rows.size() > kMostTableRows)
-          HtmlFixedWidth(html, PlainTable(b.table));
-        else if (b.table.style == ReportTable::Style::kMatrix)
-          HtmlMatrix(html, b.table);
-        else
-          HtmlColumns(html, b.table);
-        break;
-    }
-  }
-  return html;
-}
+void Append(std::string& out, std::string_view text) { out += text; }
+
+constexpr Layout kPlain{
+    [](std::string& out, std::string_view title) {
+      out.append(title).append("\n").append(Width(title), '=').append("\n");
+    },
+    [](std::string& out, std::string_view title) { out.append(title).append("\n"); },
+    Append,
+    Append,
+    [](std::string& out, const ReportTable& t) { out += PlainTable(t); },
+};
+
+constexpr Layout kHtml{
+    [](std::string& out, std::string_view title) {
+      HtmlCell(out, "h2", "", title);
+      out += "\n";
+    },
+    [](std::string& out, std::string_view title) {
+      HtmlCell(out, "h3", "", title);
+      out += "\n";
+    },
+    HtmlLines,
+    HtmlParagraph,
+    [](std::string& out, const ReportTable& t) {
+      if (t.rows.size() > kMostTableRows)
+        HtmlFixedWidth(out, PlainTable(t));
+      else if (t.style == ReportTable::Style::kMatrix)
+        HtmlMatrix(out, t);
+      else
+        HtmlColumns(out, t);
+    },
+};
+
+constexpr Layout kLatex{
+    [](std::string& out, std::string_view title) { out += "\\section*{" + LatexText(title) + "}\n"; },
+    [](std::string& out, std::string_view title) { out += "\\subsection*{" + LatexText(title) + "}\n"; },
+    LatexLines,
+    LatexParagraph,
+    LatexTable,
+};
+
+}  // namespace
+
+std::string ReportBlocks::Plain() const { return LaidOut(blocks_, kPlain); }
+
+std::string ReportBlocks::Html() const { return LaidOut(blocks_, kHtml); }
 
 std::string ReportBlocks::Latex(std::string_view title) const {
-  std::string tex =
+  std::string preamble =
       "\\documentclass[a4paper]{article}\n"
       "\\usepackage[utf8]{inputenc}\n"
       "\\usepackage[T1]{fontenc}\n"
@@ -407,24 +421,5 @@ std::string ReportBlocks::Latex(std::string_view title) const {
       "\\date{}\n"
       "\\begin{document}\n"
       "\\maketitle\n";
-  for (const Block& b : blocks_) {
-    switch (b.kind) {
-      case Block::Kind::kHeading:
-        tex += "\\section*{" + LatexText(b.text) + "}\n";
-        break;
-      case Block::Kind::kSubheading:
-        tex += "\\subsection*{" + LatexText(b.text) + "}\n";
-        break;
-      case Block::Kind::kLines:
-        LatexLines(tex, b.text);
-        break;
-      case Block::Kind::kParagraph:
-        LatexParagraph(tex, b.text);
-        break;
-      case Block::Kind::kTable:
-        LatexTable(tex, b.table);
-        break;
-    }
-  }
-  return tex + "\\end{document}\n";
+  return LaidOut(blocks_, kLatex, std::move(preamble)) + "\\end{document}\n";
 }
