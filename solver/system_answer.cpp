@@ -78,7 +78,11 @@ SystemAnswer AnswerSystem(int n, char separator, const CellRows& rows, const Ans
   Extended** a = arrays.matrix.get();
   const auto width = static_cast<size_t>(n) + 1;
   result.cells.assign(static_cast<size_t>(n) * width, CellKind::kNotNumber);
-  auto readRows = [&](int from, int to, bool& beyondDouble) {
+  // Each thread notes a number beyond the double range in a flag of its own,
+  // told once at the end: flags side by side in one cache line, written at
+  // every cell by both threads, would cost more than the conversions.
+  auto readRows = [&](int from, int to, bool& beyondDoubleSeen) {
+    bool beyondDouble = false;
     for (int r = from; r < to; ++r) {
       std::fill(a[r], a[r] + n + 1, 0.0L);
       CellKind* kinds = result.cells.data() + static_cast<size_t>(r) * width;
@@ -90,6 +94,7 @@ SystemAnswer AnswerSystem(int n, char separator, const CellRows& rows, const Ans
       });
       if (hooks.keepTexts) result.texts.EndRow();
     }
+    beyondDoubleSeen = beyondDouble;
   };
   bool beyondDouble = false, beyondInSecondHalf = false;
   if (!ReadInTwoHalves(n, hooks.keepTexts, [&] { readRows(n / 2, n, beyondInSecondHalf); },
