@@ -23,10 +23,8 @@ RowCells::RowCells(int n, char separator, Extended* const* matrix, CellKind* kin
       kinds_(kinds + static_cast<size_t>(firstRow) * (static_cast<size_t>(n) + 1)) {}
 
 void RowCells::PassOver(int col) {
-  for (; next_ < col; ++next_) {
-    values_[next_] = 0.0L;
-    kinds_[next_] = CellKind::kNotNumber;
-  }
+  // Their kinds are kNotNumber already: AnswerSystem starts every kind so.
+  for (; next_ < col; ++next_) values_[next_] = 0.0L;
 }
 
 void RowCells::EndRow() {
