@@ -1,6 +1,10 @@
 #include "solver/system_answer.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -72,6 +76,20 @@ void TextRows::ReadRows(int from, int to, RowCells& cells) const {
 
 namespace {
 
+// Maps the pages of rows from..to-1 of the matrix (each n + 1 values wide) in
+// one call, before their cells are written: one page fault per page costs
+// more here than converting the texts written on it, and the faults of both
+// threads do not overlap. Whole pages only, those the rows alone cover; a
+// kernel without the call leaves them to fault as the cells are written.
+void MapRows(Extended* const* a, int from, int to, int n) {
+  if (from >= to) return;
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto first = reinterpret_cast<uintptr_t>(a[from]);
+  const auto end = reinterpret_cast<uintptr_t>(a[to - 1] + n + 1);
+  const uintptr_t begin = (first + page - 1) & ~(page - 1), stop = end & ~(page - 1);
+  if (begin < stop) madvise(reinterpret_cast<void*>(begin), stop - begin, MADV_POPULATE_WRITE);
+}
+
 // From this many unknowns on, the cells of a large system are read by two
 // threads, each half of the rows: converting a million texts takes about a
 // tenth of the solve's time, while the solve has both cores.
@@ -132,6 +150,7 @@ SystemAnswer AnswerSystem(int n, char separator, const CellRows& rows, const Ans
   const auto width = static_cast<size_t>(n) + 1;
   result.cells.assign(static_cast<size_t>(n) * width, CellKind::kNotNumber);
   auto readRows = [&](int from, int to, bool& beyondDouble) {
+    MapRows(a, from, to, n);
     RowCells cells(n, separator, a, result.cells.data(), hooks.keepTexts ? &result.texts : nullptr, from);
     rows.ReadRows(from, to, cells);
     beyondDouble = cells.beyondDouble_;
