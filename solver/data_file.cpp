@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "data_lines.h"
+#include "map_pages.h"
 #include "solver/errors.h"
 
 namespace {
@@ -106,7 +107,10 @@ std::string ReadWholeFile(int fd, const std::string& name) {
   if (::fstat(fd, &info) != 0) ThrowOpenError(name, errno);
   if (S_ISDIR(info.st_mode)) ThrowOpenError(name, EISDIR);
   std::string bytes;
-  if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
+  if (S_ISREG(info.st_mode) && info.st_size > 0) {
+    bytes.reserve(static_cast<size_t>(info.st_size));
+    MapPages(bytes.data(), bytes.data() + bytes.capacity());
+  }
   char buffer[1 << 16];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);

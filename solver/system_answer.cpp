@@ -1,15 +1,12 @@
 #include "solver/system_answer.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <exception>
 #include <system_error>
 #include <thread>
 
 #include "data_lines.h"
+#include "map_pages.h"
 #include "solver/data_file.h"
 #include "solver/errors.h"
 #include "solver/number_text.h"
@@ -76,18 +73,10 @@ void TextRows::ReadRows(int from, int to, RowCells& cells) const {
 
 namespace {
 
-// Maps the pages of rows from..to-1 of the matrix (each n + 1 values wide) in
-// one call, before their cells are written: one page fault per page costs
-// more here than converting the texts written on it, and the faults of both
-// threads do not overlap. Whole pages only, those the rows alone cover; a
-// kernel without the call leaves them to fault as the cells are written.
+// The pages of rows from..to-1 of the matrix (each n + 1 values wide) mapped
+// before their cells are written (map_pages.h).
 void MapRows(Extended* const* a, int from, int to, int n) {
-  if (from >= to) return;
-  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto first = reinterpret_cast<uintptr_t>(a[from]);
-  const auto end = reinterpret_cast<uintptr_t>(a[to - 1] + n + 1);
-  const uintptr_t begin = (first + page - 1) & ~(page - 1), stop = end & ~(page - 1);
-  if (begin < stop) madvise(reinterpret_cast<void*>(begin), stop - begin, MADV_POPULATE_WRITE);
+  if (from < to) MapPages(a[from], a[to - 1] + n + 1);
 }
 
 // From this many unknowns on, the cells of a large system are read by two
