@@ -233,7 +233,7 @@ TEST_F(VelmoraSolve, ThousandUnknownDenseSystem) {
   EXPECT_EQ(r.out.rfind("x[1000] = ", 0), 0u);
 }
 
-// Out of memory anywhere (the file, the line table, the arrays, the solver's
+// Out of memory anywhere (the file, the cells' kinds, the arrays, the solver's
 // scratch) is status 4 with the arrays' message, never an abort. The limits
 // straddle what a 1000-unknown file needs, so the run fails at different
 // places, or not at all; below about 62 MB the program cannot even start (its
