@@ -10,10 +10,11 @@
 
 SolveReport SolveDataFile(std::string_view bytes, const std::function<void(std::string_view)>& emit,
                           const SolveOptions& options) try {
-  // Counted first, so a count no n allows is refused without a line table.
+  // Counted first, so a count no n allows is refused before anything is
+  // read; the cells are then read straight out of the bytes, with no table
+  // of the lines.
   const int n = UnknownsForLineCount(CountDataLines(bytes));
   if (n == 0) return {kBadFile, kWrongLineCountMessage, {}};
-  const std::vector<std::string_view> lines = SplitDataLines(bytes);
 
   // Every line is read before anything is solved: the lines that are no
   // number are told (and refused under --strict); a number beyond the double
@@ -26,8 +27,12 @@ SolveReport SolveDataFile(std::string_view bytes, const std::function<void(std::
       if (kind == CellKind::kBeyondDouble) return true;
     NotNumbers notNumbers;
     notNumbers.count = read.notNumbers;
-    for (size_t k = 0; k < read.cells.size() && notNumbers.listed.size() < NotNumbers::kListed; ++k)
-      if (read.cells[k] == CellKind::kNotNumber) notNumbers.listed.push_back({k + 1, lines[k]});
+    // Cell k is line k of the file.
+    std::vector<size_t> listed;
+    for (size_t k = 0; k < read.cells.size() && listed.size() < NotNumbers::kListed; ++k)
+      if (read.cells[k] == CellKind::kNotNumber) listed.push_back(k);
+    const std::vector<std::string_view> texts = PickDataLines(bytes, listed);
+    for (size_t i = 0; i < listed.size(); ++i) notNumbers.listed.push_back({listed[i] + 1, texts[i]});
     if (options.notNumbers) options.notNumbers(notNumbers);
     return !options.strict;
   };
@@ -37,7 +42,7 @@ SolveReport SolveDataFile(std::string_view bytes, const std::function<void(std::
     line += '\n';
     emit(line);
   };
-  SystemAnswer system = AnswerSystem(n, DecimalSeparator(), LineRows(lines, n), hooks);
+  SystemAnswer system = AnswerSystem(n, DecimalSeparator(), DataFileRows(bytes, n), hooks);
 
   using Outcome = ProgramAnswer::Outcome;
   switch (system.answer.outcome) {
@@ -59,6 +64,7 @@ SolveReport SolveDataFile(std::string_view bytes, const std::function<void(std::
   }
   return {kSolved, {}, std::move(system)};
 } catch (const std::bad_alloc&) {
-  // The line table or the solver's scratch did not fit, as the arrays may not.
+  // The kinds, the texts or the solver's scratch did not fit, as the arrays
+  // may not.
   return {kNoMemory, kNoMemoryMessage, {}};
 }

@@ -33,10 +33,13 @@ namespace {
 class LiveRows : public CellRows {
  public:
   LiveRows(const CellStore& cells, int n) : cells_(cells), n_(n) {}
-  void ForEachInRow(int row, const std::function<void(int col, std::string_view text)>& visit) const override {
-    cells_.ForEachInRow(row + 1, [&](int c, std::string_view text) {
-      if (c >= 1 && c <= n_ + 1) visit(c - 1, text);
-    });
+  void ReadRows(int from, int to, RowCells& cells) const override {
+    for (int row = from; row < to; ++row) {
+      cells_.ForEachInRow(row + 1, [&](int c, std::string_view text) {
+        if (c >= 1 && c <= n_ + 1) cells.Take(c - 1, text);
+      });
+      cells.EndRow();
+    }
   }
 
  private:

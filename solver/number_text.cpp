@@ -457,6 +457,28 @@ __attribute__((noinline)) Extended ParseByCharacters(const char* p, const char* 
   return value;
 }
 
+// A text of one to three bytes that is a whole number written plainly: "d",
+// "dd", "ddd", "-d", "+d", "-dd", "+dd". Its value is the integer itself,
+// exact in an Extended real and so the nearest one, negated for "-" ("-0" is
+// negative zero): what the block reading gives, without scaling the digits by
+// a power of ten. Small integers are what most systems are typed in. Any other
+// text is left to the block reading. The separator plays no part: the grammar
+// takes a leading sign as a sign and digits as digits before it looks for one.
+__attribute__((always_inline)) inline bool SmallWhole(const char* p, size_t size, Extended& value) {
+  if (size - 1 >= 3) return false;
+  const bool sign = p[0] == '-' || p[0] == '+';
+  if (sign && size == 1) return false;
+  unsigned whole = 0;
+  for (size_t k = sign; k < size; ++k) {
+    const auto digit = static_cast<unsigned>(static_cast<unsigned char>(p[k]) - '0');
+    if (digit > 9) return false;
+    whole = whole * 10 + digit;
+  }
+  value = static_cast<Extended>(whole);
+  if (p[0] == '-') value = -value;
+  return true;
+}
+
 // No conversion leaves a floating-point flag raised: the caller's next
 // computation starts from clear flags, as if no text had been read. The short
 // way raises none; the long way clears what glibc's conversion raised.
@@ -469,6 +491,13 @@ __attribute__((always_inline)) inline Extended Parse(std::string_view text, Read
                                                      char separator = g_separator) {
   const char* const p = text.data();
   const char* const end = p + text.size();
+  if constexpr (kNeed == Need::kValue) {
+    Extended small;
+    if (SmallWhole(p, text.size(), small)) {
+      read = Read::kShort;
+      return small;
+    }
+  }
   if constexpr (kNeed != Need::kExactValue) {
     block::Short number;
     if (block::PlainSeparator(separator) && block::Read<kNeed == Need::kValue>(p, end, separator, number) &&

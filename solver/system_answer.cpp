@@ -5,23 +5,79 @@
 #include <system_error>
 #include <thread>
 
+#include "data_lines.h"
+#include "map_pages.h"
+#include "solver/data_file.h"
 #include "solver/errors.h"
 #include "solver/number_text.h"
 #include "solver/solve_steps.h"
 #include "solver/solve_system.h"
 
-void LineRows::ForEachInRow(int row, const std::function<void(int col, std::string_view text)>& visit) const {
-  const size_t width = static_cast<size_t>(n_) + 1;
-  const size_t first = static_cast<size_t>(row) * width;
-  for (size_t c = 0; c < width; ++c)
-    if (!lines_[first + c].empty()) visit(static_cast<int>(c), lines_[first + c]);
+RowCells::RowCells(int n, char separator, Extended* const* matrix, CellKind* kinds, SystemTexts* texts,
+                   int firstRow)
+    : n_(n),
+      separator_(separator),
+      matrix_(matrix),
+      texts_(texts),
+      row_(firstRow),
+      values_(matrix[firstRow]),
+      kinds_(kinds + static_cast<size_t>(firstRow) * (static_cast<size_t>(n) + 1)) {}
+
+void RowCells::PassOver(int col) {
+  // Their kinds are kNotNumber already: AnswerSystem starts every kind so.
+  for (; next_ < col; ++next_) values_[next_] = 0.0L;
 }
 
-void TextRows::ForEachInRow(int row, const std::function<void(int col, std::string_view text)>& visit) const {
-  for (int c = 0; c <= texts_.Unknowns(); ++c) visit(c, texts_.Text(row, c));
+void RowCells::EndRow() {
+  PassOver(n_ + 1);
+  if (texts_ != nullptr) texts_->EndRow();
+  next_ = 0;
+  kinds_ += static_cast<size_t>(n_) + 1;
+  // The row after the last one has no values: nothing is taken there.
+  if (++row_ < n_) values_ = matrix_[row_];
+}
+
+void LineRows::ReadRows(int from, int to, RowCells& cells) const {
+  const size_t width = static_cast<size_t>(n_) + 1;
+  for (int r = from; r < to; ++r) {
+    const size_t first = static_cast<size_t>(r) * width;
+    for (size_t c = 0; c < width; ++c) cells.Take(static_cast<int>(c), lines_[first + c]);
+    cells.EndRow();
+  }
+}
+
+DataFileRows::DataFileRows(std::string_view bytes, int n) : bytes_(DataPart(bytes)), n_(n) {}
+
+void DataFileRows::ReadRows(int from, int to, RowCells& cells) const {
+  if (from >= to) return;
+  const int width = n_ + 1;
+  const size_t start = data_lines::LineStart(bytes_, static_cast<size_t>(from) * static_cast<size_t>(width));
+  int row = from, col = 0;
+  data_lines::ForEachLine(bytes_, start, [&](std::string_view text) {
+    cells.Take(col, text);
+    if (++col < width) return true;
+    cells.EndRow();
+    col = 0;
+    return ++row < to;
+  });
+  // Rows the bytes fall short of (the caller counted the lines: none) are empty.
+  for (; row < to; ++row) cells.EndRow();
+}
+
+void TextRows::ReadRows(int from, int to, RowCells& cells) const {
+  for (int r = from; r < to; ++r) {
+    for (int c = 0; c <= texts_.Unknowns(); ++c) cells.Take(c, texts_.Text(r, c));
+    cells.EndRow();
+  }
 }
 
 namespace {
+
+// The pages of rows from..to-1 of the matrix (each n + 1 values wide) mapped
+// before their cells are written (map_pages.h).
+void MapRows(Extended* const* a, int from, int to, int n) {
+  if (from < to) MapPages(a[from], a[to - 1] + n + 1);
+}
 
 // From this many unknowns on, the cells of a large system are read by two
 // threads, each half of the rows: converting a million texts takes about a
@@ -73,23 +129,20 @@ SystemAnswer AnswerSystem(int n, char separator, const CellRows& rows, const Ans
     return result;
   }
 
-  // Step 2: every cell by the rule, row by row as the cells are stored. A
-  // cell no row gives is empty, which is no number: 0.
+  // Step 2: every cell by the rule, row by row as the cells are stored. Every
+  // cell of the matrix is written here (a cell no row gives is empty: 0), by
+  // the thread that reads its row, which is so the first to touch its pages.
+  // Each thread has a RowCells of its own, on its own stack: what it notes at
+  // every cell (a number beyond the double range) shares no cache line with
+  // the other's.
   Extended** a = arrays.matrix.get();
   const auto width = static_cast<size_t>(n) + 1;
   result.cells.assign(static_cast<size_t>(n) * width, CellKind::kNotNumber);
   auto readRows = [&](int from, int to, bool& beyondDouble) {
-    for (int r = from; r < to; ++r) {
-      std::fill(a[r], a[r] + n + 1, 0.0L);
-      CellKind* kinds = result.cells.data() + static_cast<size_t>(r) * width;
-      rows.ForEachInRow(r, [&](int c, std::string_view text) {
-        const CellKind kind = ClassifyCell(text, separator, a[r][c]);
-        kinds[c] = kind;
-        beyondDouble |= kind == CellKind::kBeyondDouble;
-        if (kind == CellKind::kNumber && hooks.keepTexts) result.texts.Put(c, text);
-      });
-      if (hooks.keepTexts) result.texts.EndRow();
-    }
+    MapRows(a, from, to, n);
+    RowCells cells(n, separator, a, result.cells.data(), hooks.keepTexts ? &result.texts : nullptr, from);
+    rows.ReadRows(from, to, cells);
+    beyondDouble = cells.beyondDouble_;
   };
   bool beyondDouble = false, beyondInSecondHalf = false;
   if (!ReadInTwoHalves(n, hooks.keepTexts, [&] { readRows(n / 2, n, beyondInSecondHalf); },

@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -232,7 +233,7 @@ TEST_F(VelmoraSolve, ThousandUnknownDenseSystem) {
   EXPECT_EQ(r.out.rfind("x[1000] = ", 0), 0u);
 }
 
-// Out of memory anywhere (the file, the line table, the arrays, the solver's
+// Out of memory anywhere (the file, the cells' kinds, the arrays, the solver's
 // scratch) is status 4 with the arrays' message, never an abort. The limits
 // straddle what a 1000-unknown file needs, so the run fails at different
 // places, or not at all; below about 62 MB the program cannot even start (its
@@ -329,7 +330,33 @@ TEST_F(VelmoraSolve, StandardInputIsNamedSo) {
 // Lines that count as 0 are reported on standard error, the first ten with
 // line number and text, then a count; standard output and the status stay as
 // they would be without the report. --strict refuses such a file instead.
+// A system of 200 unknowns or more is read by two threads, the second from
+// the middle row on: lines that are no number in both halves, the first line
+// of the second half among them, are reported with their own line numbers
+// and texts, and each counts as 0 where it stands. CR LF line ends.
+std::string LargeDiagonalFile(int n, const std::vector<std::pair<size_t, std::string>>& replaced) {
+  std::vector<std::string> lines;
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) lines.push_back(c == r ? "2" : "0");
+    lines.push_back(std::to_string(2 * (r + 1)));
+  }
+  for (const auto& [line, text] : replaced) lines[line - 1] = text;
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+std::string LargeDiagonalAnswer(int n) {
+  std::string out = "x[" + std::to_string(n) + "] = 0\n";  // its right-hand side is no number
+  for (int k = n - 1; k >= 1; --k) out += "x[" + std::to_string(k) + "] = " + std::to_string(k) + "\n";
+  return out;
+}
+
 TEST_F(VelmoraSolve, LinesThatAreNotNumbersAreReported) {
+  // n = 201: the second half starts at row 100, line 100 x 202 + 1.
+  const int n = 201;
+  const size_t secondHalf = 100 * 202 + 1, last = 201 * 202;
+  const std::string large = LargeDiagonalFile(n, {{7, "a"}, {secondHalf, "b"}, {secondHalf + 1, ""}, {last, "c"}});
   std::string letters;
   for (int k = 0; k < 12; ++k) letters.append("a").append(std::to_string(k)).append("\n");
   // A tab and an escape byte are shown escaped; a long line is cut.
@@ -358,6 +385,10 @@ TEST_F(VelmoraSolve, LinesThatAreNotNumbersAreReported) {
       {"strict_refuses", "2\n0\n1,5\n0\n4\n2,5\n", "--strict", 2, "",
        {":3: not a number: \"1,5\"", ":6: not a number: \"2,5\"", ": 2 lines are not numbers; --strict refuses the file"}},
       {"strict_with_numbers_only", "2\n1\n5\n1\n-1\n1\n", "--strict", 0, "x[2] = 1\nx[1] = 2\n", {}},
+      {"large_both_halves", large, "", 0, LargeDiagonalAnswer(n),
+       {":7: not a number, counted as 0: \"a\"", ":" + std::to_string(secondHalf) + ": not a number, counted as 0: \"b\"",
+        ":" + std::to_string(secondHalf + 1) + ": not a number, counted as 0: \"\"",
+        ":" + std::to_string(last) + ": not a number, counted as 0: \"c\""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

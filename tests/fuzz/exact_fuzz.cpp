@@ -687,9 +687,12 @@ int LargestResidualEquation(const Matrix& m, const std::vector<Q>& x) {
 class VectorRows : public CellRows {
  public:
   explicit VectorRows(const Rows& rows) : rows_(rows) {}
-  void ForEachInRow(int row, const std::function<void(int col, std::string_view text)>& visit) const override {
-    const auto& cells = rows_[static_cast<size_t>(row)];
-    for (size_t c = 0; c < cells.size(); ++c) visit(static_cast<int>(c), cells[c].text);
+  void ReadRows(int from, int to, RowCells& cells) const override {
+    for (int row = from; row < to; ++row) {
+      const auto& texts = rows_[static_cast<size_t>(row)];
+      for (size_t c = 0; c < texts.size(); ++c) cells.Take(static_cast<int>(c), texts[c].text);
+      cells.EndRow();
+    }
   }
 
  private:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "data_lines.h"
+
 #include <random>
 #include <string>
 #include <utility>
@@ -120,6 +122,80 @@ TEST(SplitDataLines, AgreesWithTheRulesByteByByte) {
         ASSERT_EQ(Lines(text), plain(text)) << testing::PrintToString(text);
         ASSERT_EQ(CountDataLines(text), plain(text).size()) << testing::PrintToString(text);
       }
+}
+
+// Random texts of up to 200 bytes, mostly digits, with CR, LF and now and then
+// a byte 0, so that line ends fall anywhere in and across the 64-byte blocks;
+// then every CR LF, LF CR and CR 0 pair on each side of two block boundaries.
+std::vector<std::string> TextsAcrossBlocks() {
+  std::vector<std::string> texts;
+  std::mt19937 gen(7);
+  const char alphabet[] = {'1', '2', ' ', '\r', '\n', '\0'};
+  for (int t = 0; t < 3000; ++t) {
+    std::string text(gen() % 200, ' ');
+    for (char& c : text) c = alphabet[gen() % 8 < 6 ? gen() % 3 : 3 + gen() % (gen() % 20 == 0 ? 3 : 2)];
+    texts.push_back(text);
+  }
+  for (const size_t at : {62, 63, 64, 65, 126, 127, 128, 129})
+    for (const std::string& pair : {std::string("\r\n"), std::string("\n\r"), std::string("\r\0", 2)})
+      for (const size_t length : {at + 2, at + 3, size_t{200}}) {
+        std::string text(length, '1');
+        for (size_t k = 5; k < length; k += 7) text[k] = '\n';  // many short lines before the pair
+        text.replace(at, 2, pair);
+        texts.push_back(text);
+      }
+  return texts;
+}
+
+// Reading on from the line the rows of a second thread start at: LineStart
+// finds where each line begins (past a CR LF taken whole, even across two
+// blocks), and the lines read from there are the split's lines from that one on.
+TEST(LineStart, FindsEveryLineAndTheLinesReadOnFromIt) {
+  for (const std::string& text : TextsAcrossBlocks()) {
+    const std::string_view data = DataPart(text);
+    const std::vector<std::string_view> lines = SplitDataLines(text);
+    for (size_t k = 0; k <= lines.size(); ++k) {
+      const size_t start = data_lines::LineStart(data, k);
+      if (k < lines.size()) {
+        ASSERT_EQ(start, static_cast<size_t>(lines[k].data() - text.data())) << k << testing::PrintToString(text);
+      }
+      std::vector<std::string_view> rest;
+      data_lines::ForEachLine(data, start, [&](std::string_view line) {
+        rest.push_back(line);
+        return true;
+      });
+      ASSERT_EQ(rest, std::vector<std::string_view>(lines.begin() + static_cast<std::ptrdiff_t>(k), lines.end()))
+          << k << testing::PrintToString(text);
+    }
+    EXPECT_EQ(data_lines::LineStart(data, lines.size() + 1), data.size());
+  }
+}
+
+// The lines velmora-solve quotes, picked in one pass: the split's lines at
+// those numbers, and "" past the last line.
+TEST(PickDataLines, TheSplitsLinesAtTheNumbersGiven) {
+  std::mt19937 gen(8);
+  for (const std::string& text : TextsAcrossBlocks()) {
+    const std::vector<std::string_view> lines = SplitDataLines(text);
+    std::vector<size_t> numbers;
+    std::vector<std::string_view> expected;
+    for (size_t k = 0; k < lines.size() + 2; ++k)
+      if (gen() % 4 == 0) {
+        numbers.push_back(k);
+        expected.push_back(k < lines.size() ? lines[k] : std::string_view());
+      }
+    const std::vector<std::string_view> picked = PickDataLines(text, numbers);
+    ASSERT_EQ(picked.size(), numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      ASSERT_EQ(picked[i], expected[i]) << numbers[i] << testing::PrintToString(text);
+      // The very bytes of the text, as the split's views are.
+      if (numbers[i] < lines.size()) {
+        ASSERT_EQ(picked[i].data(), expected[i].data());
+      }
+    }
+  }
+  EXPECT_EQ(PickDataLines("1\r\nab\r\n3\n", {1, 2}), (std::vector<std::string_view>{"ab", "3"}));
+  EXPECT_TRUE(PickDataLines("1\n2\n", {}).empty());
 }
 
 TEST(UnknownsForLineCount, OnlyExactProductsFrom2To1000) {

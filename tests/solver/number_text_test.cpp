@@ -332,6 +332,42 @@ TEST(FormatNumber, ReparsesToFifteenDigits) {
 // A text is read from its own bytes only, wherever it lies: one that ends
 // where readable memory ends (the next page unmapped), and one followed by
 // bytes that would make another number of it.
+// Short texts of small whole numbers take a way of their own: every text of
+// up to four bytes over digits, signs, spaces, separators, an exponent mark and
+// a letter reads as the exact conversion reads it (the same verdict, the same
+// bits: "-0" negative zero), under the usual separators and under ones that
+// could be taken for a sign or a digit.
+TEST(ParseNumber, EveryTextOfUpToFourBytesAsTheExactConversion) {
+  const char alphabet[] = {'0', '1', '7', '9', '-', '+', ' ', '.', ',', 'e', 'x'};
+  constexpr size_t kLetters = sizeof alphabet;
+  for (const char separator : {'.', ',', '-', '+', '5', ' '}) {
+    const Separator use(separator);
+    for (size_t length = 0; length <= 4; ++length) {
+      size_t total = 1;
+      for (size_t k = 0; k < length; ++k) total *= kLetters;
+      for (size_t code = 0; code < total; ++code) {
+        std::string text(length, ' ');
+        for (size_t k = 0, rest = code; k < length; ++k, rest /= kLetters) text[k] = alphabet[rest % kLetters];
+        Extended exact = 7.0L, value = 7.0L, taken = 7.0L;
+        const bool isNumber = TryParseNumberExact(text, exact);
+        ASSERT_EQ(TryParseNumber(text, value), isNumber) << "[" << text << "] separator " << separator;
+        ASSERT_EQ(TakeNumber(text, taken, separator), isNumber) << "[" << text << "] separator " << separator;
+        ASSERT_EQ(IsNumber(text, separator), isNumber) << "[" << text << "] separator " << separator;
+        if (!isNumber) continue;
+        ASSERT_TRUE(SameBits(value, exact)) << "[" << text << "] " << Hex(value) << " exact " << Hex(exact);
+        ASSERT_TRUE(SameBits(taken, exact)) << "[" << text << "] " << Hex(taken) << " exact " << Hex(exact);
+      }
+    }
+  }
+  Extended value;
+  ASSERT_TRUE(TryParseNumber("-0", value));
+  EXPECT_TRUE(std::signbit(value));
+  ASSERT_TRUE(TryParseNumber("-99", value));
+  EXPECT_EQ(value, -99.0L);
+  ASSERT_TRUE(TryParseNumber("+7", value));
+  EXPECT_EQ(value, 7.0L);
+}
+
 TEST(ParseNumber, ReadsOnlyTheTextsOwnBytes) {
   const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   void* const memory = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "solver/data_file.h"
 #include "solver/float_env.h"
 #include "solver/number_text.h"
 
@@ -131,6 +135,129 @@ TEST(AnswerSystem, LargeSystemsReadInHalvesAsInOne) {
     const SystemAnswer b = AnswerSystem(n, '.', LineRows(beyondViews, n), hooks);
     EXPECT_EQ(b.answer.outcome, ProgramAnswer::Outcome::kBeyondDouble);
     EXPECT_EQ(b.cells.back(), CellKind::kBeyondDouble);
+  }
+}
+
+// Whether two answers agree in every cell's kind and in every unknown, bit
+// for bit.
+void ExpectSameAnswer(const SystemAnswer& a, const SystemAnswer& b) {
+  EXPECT_EQ(a.answer.outcome, b.answer.outcome);
+  EXPECT_EQ(a.cells, b.cells);
+  EXPECT_EQ(a.notNumbers, b.notNumbers);
+  EXPECT_EQ(a.answer.shown, b.answer.shown);
+  ASSERT_EQ(a.answer.values.size(), b.answer.values.size());
+  for (size_t i = 0; i < a.answer.values.size(); ++i)
+    EXPECT_EQ(std::memcmp(&a.answer.values[i], &b.answer.values[i], 10), 0) << "unknown " << i;
+  EXPECT_EQ(a.matrix, b.matrix);
+}
+
+// A data file's cells read straight out of its bytes are those of its split
+// lines, one thread or two, whatever its line ends: the second thread starts
+// at the very line its rows begin with, wherever the line ends fall in the
+// 64-byte blocks, a CR LF across two of them included.
+TEST(AnswerSystem, DataFileRowsReadAsTheSplitLines) {
+  std::mt19937 gen(21);
+  const char* const ends[] = {"\r\n", "\n", "\r"};
+  // Each cell text: a diagonally dominant system of random integers, now and
+  // then a text that is no number, a decimal or an empty line.
+  auto file = [&](int n, int endKind, bool finalEnd) {
+    std::string bytes;
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c <= n; ++c) {
+        const auto pick = gen() % 40;
+        if (pick == 0) bytes += "x";
+        else if (pick == 2) bytes += "-0.25";
+        else if (pick != 1) bytes += std::to_string(c == r ? 20 * n : static_cast<int>(gen() % 19) - 9);
+        if (!finalEnd && r == n - 1 && c == n) break;
+        // An empty line after a lone CR ends with no LF: CR LF would be one end.
+        const bool afterCr = !bytes.empty() && bytes.back() == '\r';
+        bytes += endKind < 3 ? ends[endKind] : ends[afterCr ? 2 : gen() % 3];
+      }
+    return bytes;
+  };
+  for (const int n : {2, 7, 200, 263})
+    for (int endKind = 0; endKind < 4; ++endKind)  // CR LF, LF, CR, mixed
+      for (const bool keepTexts : {false, true}) {
+        SCOPED_TRACE("n " + std::to_string(n) + ", line ends " + std::to_string(endKind) +
+                     (keepTexts ? ", texts kept" : ""));
+        const std::string bytes = file(n, endKind, endKind != 1) + (endKind == 2 ? std::string("\0" "7\n", 3) : "");
+        const std::vector<std::string_view> lines = SplitDataLines(bytes);
+        ASSERT_EQ(lines.size(), static_cast<size_t>(n) * static_cast<size_t>(n + 1));
+        AnswerHooks hooks;
+        hooks.keepTexts = keepTexts;
+        const SystemAnswer direct = AnswerSystem(n, '.', DataFileRows(bytes, n), hooks);
+        const SystemAnswer split = AnswerSystem(n, '.', LineRows(lines, n), hooks);
+        ASSERT_EQ(direct.answer.outcome, ProgramAnswer::Outcome::kSolved);
+        ExpectSameAnswer(direct, split);
+        if (keepTexts) {
+          for (int r = 0; r < n; ++r)
+            for (int c = 0; c <= n; ++c) ASSERT_EQ(direct.texts.Text(r, c), split.texts.Text(r, c));
+        }
+      }
+}
+
+// Rows that give only some of their cells: a cell passed over, before, between
+// or after the cells given, or in a row that gives none, is empty (0, no
+// number, "0"), whatever the arrays held before. Each system is read right
+// after a dense one of its size, whose freed arrays the next may reuse.
+TEST(AnswerSystem, CellsPassedOverAreEmpty) {
+  using Row = std::vector<std::pair<int, std::string>>;
+  class GivenRows : public CellRows {
+   public:
+    explicit GivenRows(const std::vector<Row>& rows) : rows_(rows) {}
+    void ReadRows(int from, int to, RowCells& cells) const override {
+      for (int r = from; r < to; ++r) {
+        for (const auto& [col, text] : rows_[static_cast<size_t>(r)]) cells.Take(col, text);
+        cells.EndRow();
+      }
+    }
+
+   private:
+    const std::vector<Row>& rows_;
+  };
+  // The same rows written out in full.
+  auto full = [](const std::vector<Row>& rows, int n) {
+    std::vector<std::string> lines;
+    for (const Row& row : rows) {
+      std::vector<std::string> texts(static_cast<size_t>(n) + 1);
+      for (const auto& [col, text] : row) texts[static_cast<size_t>(col)] = text;
+      lines.insert(lines.end(), texts.begin(), texts.end());
+    }
+    return lines;
+  };
+  auto dense = [](int n) {
+    std::vector<Row> rows(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c <= n; ++c) rows[static_cast<size_t>(r)].emplace_back(c, std::to_string(c == r ? 3 * n : 1 + c % 5));
+    return rows;
+  };
+  auto diagonal = [](int n, const Row& extraInLastRow) {
+    std::vector<Row> rows(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) rows[static_cast<size_t>(r)] = {{r, "2"}, {n, std::to_string(2 * (r + 1))}};
+    for (const auto& cell : extraInLastRow) rows.back().push_back(cell);
+    return rows;
+  };
+  const struct {
+    const char* name;
+    int n;
+    std::vector<Row> rows;
+  } cases[] = {
+      {"BeforeBetweenAfter", 3, {{{1, "4"}}, {{0, "1"}, {2, "5"}}, {{0, "2"}, {1, "1"}, {2, "1"}, {3, "7"}}}},
+      {"RowWithNothing", 3, {{{0, "1"}, {3, "2"}}, {}, {{2, "4"}, {3, "8"}}}},
+      {"OnlyTheLastColumn", 2, {{{2, "1"}}, {{2, "1"}}}},
+      {"LargeDiagonal", 230, diagonal(230, {})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Row> before = dense(c.n);
+    for (int k = 0; k < 2; ++k) AnswerSystem(c.n, '.', GivenRows(before), {});
+    const SystemAnswer given = AnswerSystem(c.n, '.', GivenRows(c.rows), {});
+    const std::vector<std::string> lines = full(c.rows, c.n);
+    const auto views = Views(lines);
+    const SystemAnswer written = AnswerSystem(c.n, '.', LineRows(views, c.n), {});
+    ExpectSameAnswer(given, written);
+    for (int r = 0; r < c.n; ++r)
+      for (int col = 0; col <= c.n; ++col) EXPECT_EQ(given.texts.Text(r, col), written.texts.Text(r, col));
   }
 }
 

@@ -18,6 +18,15 @@ std::vector<std::string_view> SplitDataLines(std::string_view bytes);
 //   CountDataLines("1\r\n2\n\r3")  ->  4   ("1", "2", "", "3")
 size_t CountDataLines(std::string_view bytes);
 
+// The bytes up to the first byte 0, where the data end.
+std::string_view DataPart(std::string_view bytes);
+
+// The texts of the lines numbered `numbers` (from 0, in increasing order), as
+// SplitDataLines would give them, found in one pass that stops at the last of
+// them and stores no other line. A number past the last line gives "".
+//   PickDataLines("1\r\nab\r\n3\n", {1, 2})  ->  "ab", "3"
+std::vector<std::string_view> PickDataLines(std::string_view bytes, const std::vector<size_t>& numbers);
+
 // The n in 2..1000 with n*(n+1) == lineCount, or 0 when there is none.
 int UnknownsForLineCount(size_t lineCount);
 

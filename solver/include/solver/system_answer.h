@@ -64,14 +64,57 @@ struct SystemAnswer {
   ProgramAnswer answer;
 };
 
+class CellRows;
+struct AnswerHooks;
+
+// Where the cells of a system go as they are read: each cell by the rule of
+// solver/system_texts.h (ClassifyCell) into its place in the matrix, its kind,
+// and (with the texts kept) its text. A cell not given is empty: 0, kNotNumber,
+// "0". AnswerSystem makes one for each thread that reads and hands it to
+// CellRows::ReadRows, so what a thread writes besides the cells stays in a
+// RowCells of its own.
+class RowCells {
+ public:
+  // The cell at `col` of the current row. Columns in increasing order, each
+  // in 0..n; those passed over are empty. Inline: called once per cell.
+  void Take(int col, std::string_view text) {
+    if (col != next_) PassOver(col);
+    const CellKind kind = ClassifyCell(text, separator_, values_[col]);
+    kinds_[col] = kind;
+    beyondDouble_ |= kind == CellKind::kBeyondDouble;
+    if (texts_ != nullptr && kind == CellKind::kNumber) texts_->Put(col, text);
+    next_ = col + 1;
+  }
+  // Ends the current row (the columns after the last one taken are empty);
+  // the next row becomes current.
+  void EndRow();
+
+ private:
+  friend SystemAnswer AnswerSystem(int n, char separator, const CellRows& rows, const AnswerHooks& hooks);
+  RowCells(int n, char separator, Extended* const* matrix, CellKind* kinds, SystemTexts* texts, int firstRow);
+  // Empties the columns from next_ to col - 1.
+  void PassOver(int col);
+
+  int n_;
+  char separator_;
+  Extended* const* matrix_;
+  SystemTexts* texts_;  // null unless the texts are kept
+  int row_;             // the current row
+  Extended* values_;    // its values
+  CellKind* kinds_;     // and kinds
+  int next_ = 0;        // the column after the last one taken
+  bool beyondDouble_ = false;
+};
+
 // The texts of a system's cells, row by row.
 class CellRows {
  public:
   virtual ~CellRows() = default;
-  // Calls visit(col, text) for the row's cells that hold a text, columns in
-  // increasing order; every col is in 0..n. Called for different rows from
-  // two threads at once when a large system is read.
-  virtual void ForEachInRow(int row, const std::function<void(int col, std::string_view text)>& visit) const = 0;
+  // Gives `cells` the rows from..to-1 in order: for each row, Take(col, text)
+  // for its cells that hold a text, columns in increasing order, then
+  // EndRow(). When a large system is read, called for the two halves of the
+  // rows from two threads at once, each with a RowCells of its own.
+  virtual void ReadRows(int from, int to, RowCells& cells) const = 0;
 };
 
 // A system's cells from the lines of a data file: row r is lines r(n + 1) to
@@ -79,10 +122,24 @@ class CellRows {
 class LineRows : public CellRows {
  public:
   LineRows(const std::vector<std::string_view>& lines, int n) : lines_(lines), n_(n) {}
-  void ForEachInRow(int row, const std::function<void(int col, std::string_view text)>& visit) const override;
+  void ReadRows(int from, int to, RowCells& cells) const override;
 
  private:
   const std::vector<std::string_view>& lines_;
+  int n_;
+};
+
+// A system's cells straight out of a data file's bytes (solver/data_file.h),
+// with no table of its lines: the bytes hold n(n + 1) lines, row r being
+// lines r(n + 1) to r(n + 1) + n. The rows from `from` on are found by
+// counting line ends up to their first line. The bytes must outlive it.
+class DataFileRows : public CellRows {
+ public:
+  DataFileRows(std::string_view bytes, int n);
+  void ReadRows(int from, int to, RowCells& cells) const override;
+
+ private:
+  std::string_view bytes_;  // the data part
   int n_;
 };
 
@@ -90,7 +147,7 @@ class LineRows : public CellRows {
 class TextRows : public CellRows {
  public:
   explicit TextRows(const SystemTexts& texts) : texts_(texts) {}
-  void ForEachInRow(int row, const std::function<void(int col, std::string_view text)>& visit) const override;
+  void ReadRows(int from, int to, RowCells& cells) const override;
 
  private:
   const SystemTexts& texts_;
