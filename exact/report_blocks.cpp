@@ -386,7 +386,9 @@ constexpr Layout kHtml{
     HtmlLines,
     HtmlParagraph,
     [](std::string& out, const ReportTable& t) {
-      if (t.rows.size() > kMostTableRows)
+      if (t.rows.size() == 1)
+        HtmlLines(out, PlainTable(t));  // a row a step changed: its line costs a fraction of a table
+      else if (t.rows.size() > kMostTableRows)
         HtmlFixedWidth(out, PlainTable(t));
       else if (t.style == ReportTable::Style::kMatrix)
         HtmlMatrix(out, t);

@@ -1015,6 +1015,11 @@ TEST(ReportBlocks, HtmlHasRealTablesEscapedTextAndShadedRows) {
     EXPECT_NE(html.find(part), std::string::npos) << part << "\nin\n" << html;
   EXPECT_EQ(html.find("<b>"), std::string::npos);
 
+  // A row after its operation is a line, not a table of one row.
+  const std::string row = ReportBlocks().Table({ReportTable::Style::kMatrix, "  ", "", {"  w2 ="}, {{"0", "1", "2"}}}).Html();
+  EXPECT_EQ(row.find("<table"), std::string::npos) << row;
+  EXPECT_NE(row.find(">w2 =  0 1 | 2</p>"), std::string::npos) << row;
+
   // A table of hundreds of rows is its plain layout in a font of one width.
   ReportTable big{ReportTable::Style::kColumns, "", "", {"niewiadoma"}, {{"wynik"}}};
   for (int i = 1; i <= 1000; ++i) {

@@ -185,13 +185,12 @@ class SolutionWindowTest : public QObject {
     QVERIFY(text.contains("x[3] = ") && text.contains(" = 11.25\n"));
     QVERIFY(form->Memo1->toPlainText().startsWith("x[3] = 11.25"));
 
-    // The window shows the rows as tables: the system, the matrix, step 1's
-    // rows w2 and w3 after their operations and the matrix after it, step 2's
-    // row w3 and the matrix, the matrix after the elimination, and the
-    // accuracy table.
+    // The window shows the matrices as tables: the system, the matrix, the
+    // matrix after step 1 and after step 2, after the elimination, and the
+    // accuracy table (a row after its operation is a line of its own).
     const QList<QTextTable*> tables = Tables(*Window()->Report->document());
-    QCOMPARE(tables.size(), 9);
-    QTextTable* afterStep1 = tables[4];
+    QCOMPARE(tables.size(), 6);
+    QTextTable* afterStep1 = tables[2];
     QCOMPARE(afterStep1->rows(), 3);
     const QStringList pivotRow = {">", "w1", "4", "-2", "1", "|", "0"};  // mark, label, a, |, b
     QCOMPARE(afterStep1->columns(), pivotRow.size());
@@ -199,15 +198,15 @@ class SolutionWindowTest : public QObject {
     QCOMPARE(CellText(afterStep1, 1, 0), "*");
     // After step 2 w1 is left alone, w2 is the pivot row (shaded one
     // colour), w3 is changed (another).
-    QTextTable* afterStep2 = tables[6];
+    QTextTable* afterStep2 = tables[3];
     QCOMPARE(afterStep2->cellAt(0, 2).format().background().style(), Qt::NoBrush);
     const QColor pivot = afterStep2->cellAt(1, 2).format().background().color();
     const QColor changed = afterStep2->cellAt(2, 2).format().background().color();
     QVERIFY(afterStep2->cellAt(1, 2).format().background().style() != Qt::NoBrush);
     QVERIFY(afterStep2->cellAt(2, 2).format().background().style() != Qt::NoBrush);
     QVERIFY(pivot != changed);
-    QCOMPARE(tables[8]->rows(), 4);  // the header and x[3], x[2], x[1]
-    QCOMPARE(CellText(tables[8], 0, 1), QString::fromUtf8("wynik programu"));
+    QCOMPARE(tables[5]->rows(), 4);  // the header and x[3], x[2], x[1]
+    QCOMPARE(CellText(tables[5], 0, 1), QString::fromUtf8("wynik programu"));
 
     // The switch shows the same elimination in exact fractions, with the
     // textbook's multipliers, and back.
@@ -251,12 +250,12 @@ class SolutionWindowTest : public QObject {
         QCOMPARE(saved.count("\\begin{array}"), 1 + 1 + 11 + 66 + 1 + 1);
       } else {
         // The page keeps the tables as tables: the system, the matrix before
-        // and after each of 11 steps, the 66 rows the steps changed, the
-        // matrix after the elimination, and the accuracy table.
+        // and after each of 11 steps, the matrix after the elimination, and
+        // the accuracy table.
         QVERIFY(saved.startsWith("<!DOCTYPE html>"));
         QTextDocument page;
         page.setHtml(saved);
-        QCOMPARE(Tables(page).size(), 1 + 1 + 11 + 66 + 1 + 1);
+        QCOMPARE(Tables(page).size(), 1 + 1 + 11 + 1 + 1);
         QVERIFY(page.toPlainText().contains(QString::fromUtf8("Rozwiązanie dokładne")));
       }
     }

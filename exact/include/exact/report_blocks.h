@@ -30,6 +30,8 @@
 //            of more than 200 rows (the accuracy table of a large system)
 //            comes as its plain layout in a <pre>: a rich-text view lays out
 //            a real table of a thousand rows too slowly for the window.
+//            A table of one row (a row after a step's operation) comes as its
+//            plain line: a rich-text view lays out tables slowly.
 // Latex(title) -> a whole LaTeX document (pdflatex, with the packages of
 //            TeX Live's base and Polish sets): sections for the headings, the
 //            matrices as arrays with a rule before the right-hand side and the
