@@ -282,12 +282,12 @@ void LatexTable(std::string& out, const ReportTable& t) {
   size_t columns = 0;
   for (const auto& row : t.rows) columns = std::max(columns, row.size());
   const bool matrix = t.style == ReportTable::Style::kMatrix;
-  std::string spec = t.marks.empty() ? "l" : "cl";
-  for (size_t c = 0; c < columns; ++c) spec += matrix ? (c + 1 == columns ? "|r" : "r") : "l";
+  std::string columnTypes = t.marks.empty() ? "l" : "cl";
+  for (size_t c = 0; c < columns; ++c) columnTypes += matrix ? (c + 1 == columns ? "|r" : "r") : "l";
   for (size_t r = 0; r < t.rows.size(); ++r) {
     if (r % kLatexRows == 0)
       out += "\\begin{center}\\resizebox{\\ifdim\\width>\\linewidth\\linewidth\\else\\width\\fi}{!}{$\\begin{array}{" +
-             spec + "}\n";
+             columnTypes + "}\n";
     if (!t.marks.empty()) {
       const char mark = t.marks[r];
       out += mark == '>' ? "\\triangleright & " : mark == '*' ? "* & " : " & ";
