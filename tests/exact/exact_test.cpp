@@ -1020,15 +1020,21 @@ TEST(ReportBlocks, HtmlHasRealTablesEscapedTextAndShadedRows) {
   EXPECT_EQ(row.find("<table"), std::string::npos) << row;
   EXPECT_NE(row.find(">w2 =  0 1 | 2</p>"), std::string::npos) << row;
 
-  // A table of hundreds of rows is its plain layout in a font of one width.
-  ReportTable big{ReportTable::Style::kColumns, "", "", {"niewiadoma"}, {{"wynik"}}};
-  for (int i = 1; i <= 1000; ++i) {
-    big.labels.push_back("x[" + std::to_string(i) + "]");
-    big.rows.push_back({"1"});
+  // A table of more than 200 rows is its plain layout in a font of one
+  // width; one of 200 is still a table.
+  for (const int rows : {200, 201, 1000}) {
+    ReportTable big{ReportTable::Style::kColumns, "", "", {"niewiadoma"}, {{"wynik"}}};
+    for (int i = 1; i < rows; ++i) {
+      big.labels.push_back("x[" + std::to_string(i) + "]");
+      big.rows.push_back({"1"});
+    }
+    ReportBlocks r;
+    r.Table(big);
+    if (rows > 200)
+      EXPECT_EQ(r.Html(), "<pre>" + r.Plain() + "</pre>\n") << rows;
+    else
+      EXPECT_EQ(r.Html().rfind("<table", 0), 0u) << rows;
   }
-  ReportBlocks r;
-  r.Table(big);
-  EXPECT_EQ(r.Html(), "<pre>" + r.Plain() + "</pre>\n");
 }
 
 TEST(ReportBlocks, LatexHasArraysAndEscapesEveryText) {
